@@ -1,0 +1,49 @@
+#pragma once
+// The settings of the operating-system stand-ins: environment variables, read
+// afresh on every call (tests change them with setenv). An unset or empty
+// variable gives the default. The README lists every variable.
+
+#include <string>
+#include <vector>
+
+namespace prn::settings {
+
+// PRNSETUP_SPOOLER: the spooler description file. Default: the file
+// $XDG_CONFIG_HOME/prnsetup/spooler.conf ($HOME/.config when XDG_CONFIG_HOME
+// is unset) when it exists, else /etc/prnsetup/spooler.conf.
+std::string SpoolerFile();
+
+// PRNSETUP_USB_DIR: the folder where simulated USB printers register.
+// Default: $XDG_RUNTIME_DIR/prnsetup/usb, else /tmp/prnsetup-<uid>/usb.
+std::string UsbDir();
+
+// PRNSETUP_DATA_DIR: the folder holding the status-strings file. Default: the
+// installed data folder (<prefix>/share/prnsetup).
+std::string DataDir();
+
+// PRNSETUP_CODEPAGE: the iconv name of the code page of the printer's byte
+// strings. Default "CP1252".
+std::string CodePage();
+
+// PRNSETUP_MODULE_DEST: the network module protocol's destination address.
+// Default "255.255.255.255".
+std::string ModuleDest();
+
+// PRNSETUP_MODULE_LOCAL split on ',' (blanks around items and empty items
+// dropped). Empty when unset: the caller then uses the host's addresses.
+std::vector<std::string> ModuleLocal();
+
+// PRNSETUP_MODULE_LOGIN / PRNSETUP_MODULE_PASSWORD: the network module's
+// login. Both default to "kovex". Secrets: callers never print or log them.
+std::string ModuleLogin();
+std::string ModulePassword();
+
+// PRNSETUP_PIPE_DIR: the folder of the status pipe. Default:
+// $XDG_RUNTIME_DIR/prnsetup, else /tmp/prnsetup-<uid>.
+std::string PipeDir();
+
+// PRNSETUP_USB_DEV_ROOT: where the kernel's usblp nodes (lpN) are. Default
+// "/dev/usb".
+std::string UsbDevRoot();
+
+}  // namespace prn::settings
