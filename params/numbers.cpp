@@ -1,0 +1,100 @@
+#include "params/numbers.h"
+
+#include <charconv>
+#include <limits>
+
+namespace prn {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+size_t SkipSpace(std::string_view text, size_t pos) {
+    while (pos < text.size() && IsSpace(text[pos])) ++pos;
+    return pos;
+}
+
+}  // namespace
+
+int32_t ReadInteger(std::string_view text) {
+    size_t pos = SkipSpace(text, 0);
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    int base = 10;
+    if (pos < text.size() && text[pos] == '0') {
+        // "0x" only counts when a hexadecimal digit follows; "0x" alone is 0.
+        if (pos + 2 < text.size() && (text[pos + 1] == 'x' || text[pos + 1] == 'X') &&
+            DigitValue(text[pos + 2]) < 16) {
+            base = 16;
+            pos += 2;
+        } else {
+            base = 8;
+        }
+    }
+    // Accumulate the magnitude in 64 bits and clamp once it leaves the range.
+    const int64_t limit = negative ? -int64_t{std::numeric_limits<int32_t>::min()}
+                                   : int64_t{std::numeric_limits<int32_t>::max()};
+    int64_t magnitude = 0;
+    for (; pos < text.size(); ++pos) {
+        int digit = DigitValue(text[pos]);
+        if (digit >= base) break;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit) magnitude = limit + 1;  // stays saturated
+    }
+    if (magnitude > limit) magnitude = limit;
+    return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+double ReadDecimal(std::string_view text) {
+    size_t pos = SkipSpace(text, 0);
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const char* first = text.data() + pos;
+    const char* last = text.data() + text.size();
+    // from_chars takes neither a second sign nor the "0x" of a hexadecimal
+    // number, both of which a C reader handles itself.
+    if (first != last && (*first == '+' || *first == '-')) return 0.0;
+    auto format = std::chars_format::general;
+    if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X') &&
+        (DigitValue(first[2]) < 16 || first[2] == '.')) {
+        format = std::chars_format::hex;
+        first += 2;
+    }
+    double value = 0.0;
+    auto result = std::from_chars(first, last, value, format);
+    if (result.ec == std::errc::invalid_argument) return 0.0;
+    if (result.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone: tell overflow from underflow by
+        // the sign of the exponent.
+        bool underflow = false;
+        for (const char* p = first; p != result.ptr; ++p) {
+            if (*p == 'e' || *p == 'E' || *p == 'p' || *p == 'P') {
+                underflow = p + 1 != result.ptr && p[1] == '-';
+                break;
+            }
+        }
+        value = underflow ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    return negative ? -value : value;
+}
+
+std::string FormatFixed2(double value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    if (result.ec != std::errc{}) return {};
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace prn
