@@ -87,6 +87,19 @@ uint8_t HexGroupValue(const std::vector<std::string_view>& chars) {
     return static_cast<uint8_t>(value);
 }
 
+// Whether parsing the item can change the settings.
+bool StoresValue(const ParamItem& item) {
+    if (const ParamField* f = FindParamField(item.label)) return f->rule != FieldRule::None;
+    switch (item.label) {
+    case text::IpAddress:
+    case text::DefaultGateway:
+    case text::SubnetMask:
+    case text::HeadSerial: return true;
+    case text::MacAddress: return item.editKind != EditKind::ReadOnly;
+    default: return false;
+    }
+}
+
 ListParse Refused(ParseStatus status, const TextCatalogue& catalogue, TextId label) {
     return {false, MessageFor(status, catalogue.Text(label))};
 }
@@ -156,9 +169,13 @@ ListParse ParseList(PrinterSettings& settings, const TextCatalogue& catalogue,
     if (category == text::CardTypeConfig) return ParseCardTypeRows(settings, catalogue, items, *cells);
     const auto visible = VisibleItems(items, settings.FailedBlocks);
     for (size_t row = 0; row < visible.size(); ++row) {
-        // A list that lacks rows of its category cannot be parsed: never
-        // read a missing row as an empty text, which would store zeros.
-        if (row >= cells->size()) return {false, {}};
+        // A row the list does not hold is never read as an empty text, which
+        // would store zeros; only an item that stores nothing may lack its row
+        // (the clean records show no row for a clean count of 0).
+        if (row >= cells->size()) {
+            if (StoresValue(visible[row])) return {false, {}};
+            continue;
+        }
         ParseStatus status = ParseParam(settings, visible[row], (*cells)[row]);
         if (status != ParseStatus::Ok) return Refused(status, catalogue, visible[row].label);
     }
