@@ -1,6 +1,7 @@
 #include "params/parse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "params/format.h"
@@ -33,13 +34,26 @@ ParseStatus ParseInteger(PrinterSettings& s, const ParamField& f, std::string_vi
     return ParseStatus::Ok;
 }
 
+// The exact product value x 100 truncated toward zero, so 5.05 (a double a
+// little below 5.05) gives 504 and 0.29 gives 28, whatever rounding the
+// multiplication itself would do: fma yields the rounding error exactly.
+int64_t TruncatedHundredths(double value) {
+    const double product = value * 100.0;
+    const double error = std::fma(value, 100.0, -product);
+    double whole = std::trunc(product);
+    if (whole == product) {
+        if (product > 0 && error < 0) whole -= 1;
+        if (product < 0 && error > 0) whole += 1;
+    }
+    return static_cast<int64_t>(whole);
+}
+
 ParseStatus ParseMillimetre(PrinterSettings& s, const ParamField& f, std::string_view text) {
     const double value = ReadDecimal(text);
     // Written so that NaN fails too.
     if (!(value >= static_cast<double>(f.min) / 100.0 && value <= static_cast<double>(f.max) / 100.0))
         return ParseStatus::OutOfRange;
-    // Hundredths, truncated toward zero as the printer's own tools store them.
-    const auto hundredths = static_cast<int64_t>(value * 100.0);
+    const int64_t hundredths = TruncatedHundredths(value);
     WriteField(BlockImage(s, f.block), f.offset, f.stored, hundredths);
     return ParseStatus::Ok;
 }
