@@ -36,18 +36,23 @@ std::vector<uint8_t> BuildModuleRecord(const std::array<uint8_t, 4>& a, const st
   r[2] = 0x81;
   r[4] = 0x20;
   for (int i = 0; i < 4; ++i) r[5 + i] = a[3 - i];
-  std::copy(identity.begin(), identity.end(), &r[9]);
+  std::copy(identity.begin(), identity.end(), r.begin() + 9);
   const uint8_t mask[] = {0, 0, 0, 255}, gateway[] = {1, 0, 0, 127};
-  std::copy(std::begin(mask), std::end(mask), &r[15]);
-  std::copy(std::begin(gateway), std::end(gateway), &r[19]);
+  std::copy(std::begin(mask), std::end(mask), r.begin() + 15);
+  std::copy(std::begin(gateway), std::end(gateway), r.begin() + 19);
   std::memcpy(&r[23], model.data(), std::min<std::size_t>(model.size(), 12));
   r.back() = ModuleChecksum(r);
   return r;
 }
 
 std::vector<uint8_t> BuildModuleStatusReply(std::span<const uint8_t> status) {
-  std::vector<uint8_t> r = {0xFF, 0x13, 0x86};
-  r.insert(r.end(), status.begin(), status.end());
+  // Sized up front: growing a three-byte vector by insert trips a false
+  // array-bounds warning of GCC 12 at -O2.
+  std::vector<uint8_t> r(3 + status.size());
+  r[0] = 0xFF;
+  r[1] = 0x13;
+  r[2] = 0x86;
+  std::copy(status.begin(), status.end(), r.begin() + 3);
   r.push_back(0);
   r.back() = ModuleChecksum(r);
   return r;
