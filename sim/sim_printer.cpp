@@ -180,12 +180,12 @@ void SimPrinter::Supervise() {
     cv_.wait(l, [&] { return stopping_ || restart_requested_; });
     if (stopping_) break;
     ++restarts_;
-    online_ = false;
-    cv_.notify_all();
     l.unlock();
     TakeDown();
     engine_->ResetAfterRestart();
     l.lock();
+    online_ = false;  // only now is everything gone
+    cv_.notify_all();
     cv_.wait_for(l, std::chrono::milliseconds(config_.restart_ms), [&] { return stopping_; });
     cv_.wait(l, [&] { return stopping_ || !stay_away_; });
     while (!stopping_) {
