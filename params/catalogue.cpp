@@ -47,9 +47,14 @@ constexpr Entry kEntries[] = {
     {137, "The percentage of film remainder."},
     {138, "Printer Setup"},
     {185, "Buzzer"},
-    {186, "If the Buzzer's status is \"ON\". Buzzer will beep when printer occur error or warning. Otherwise, the buzzer will keep quiet always."},
+    {186,
+     "If the Buzzer's status is \"ON\". Buzzer will beep when printer occur error or warning. "
+     "Otherwise, the buzzer will keep quiet always."},
     {187, "Delay Power Down"},
-    {188, "If the value is set 0. The function is set to OFF. If the value is set to X, and the printer always run in Sleep Mode. The printer will power down after X minutes. The X value is in the range of 5 to 120."},
+    {188,
+     "If the value is set 0. The function is set to OFF. If the value is set to X, and the printer "
+     "always run in Sleep Mode. The printer will power down after X minutes. The X value is in the "
+     "range of 5 to 120."},
     {190, "ON"},
     {191, "OFF"},
     {202, "2ndPrinting Offset"},
@@ -65,7 +70,9 @@ constexpr Entry kEntries[] = {
     {218, "Set the percentage of film remainder for warning."},
     {229, "Card Setup"},
     {230, "Card Type"},
-    {231, "Set the card type will be used. The printer will use a set of heater config correspond with the card type for printing."},
+    {231,
+     "Set the card type will be used. The printer will use a set of heater config correspond with "
+     "the card type for printing."},
     {232, "Decurl Time(Front)"},
     {233, "Set the front side's decurl time."},
     {234, "Decurl Time(Back)"},
@@ -75,7 +82,12 @@ constexpr Entry kEntries[] = {
     {238, "Error Card Exit"},
     {239, "Set the location of card ejected in error case."},
     {240, "Card Feed Mode"},
-    {241, "Set the printer's feed cards method (Card cassette : Cards be feed from the card cassette. The printer will take cards from the card cassette automatically. Right(Auto) : Cards be feed from the right slot. The printer will take cards from the right slot automatically. Right(Manual) : Cards be feed from right slot. The printer will take cards from the right side slot after press the printer's set-key. )."},
+    {241,
+     "Set the printer's feed cards method (Card cassette : Cards be feed from the card cassette. "
+     "The printer will take cards from the card cassette automatically. Right(Auto) : Cards be "
+     "feed from the right slot. The printer will take cards from the right slot automatically. "
+     "Right(Manual) : Cards be feed from right slot. The printer will take cards from the right "
+     "side slot after press the printer's set-key. )."},
     {242, "Card cassette"},
     {243, "Right(Auto)"},
     {244, "Eject Face"},
@@ -89,7 +101,8 @@ constexpr Entry kEntries[] = {
     {252, "Set the heater's temperature of card type \"%s\"(182 ~ 212)."},
     {253, "Maintenance"},
     {254, "Error Rate Card Printed Count"},
-    {255, "Total amount of cards had printed within a statistical cycle of error rate by the printer."},
+    {255,
+     "Total amount of cards had printed within a statistical cycle of error rate by the printer."},
     {256, "Card Count"},
     {257, "Amount of cards had set from the last reset time."},
     {258, "Item"},
@@ -104,41 +117,76 @@ constexpr Entry kEntries[] = {
     {268, "Print Head S/N"},
     {269, "Series number of the printer's print head."},
     {270, "Yellow Shift HRZ(Front)"},
-    {271, "Adjust the offset of the front side's yellow color's transfer print position. The direction of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
+    {271,
+     "Adjust the offset of the front side's yellow color's transfer print position. The direction "
+     "of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
     {272, "Magenta Shift HRZ(Front)"},
-    {273, "Adjust the offset of the front side's Magenta color's transfer print position. The direction of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
+    {273,
+     "Adjust the offset of the front side's Magenta color's transfer print position. The direction "
+     "of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
     {274, "Cyan Shift HRZ(Front)"},
-    {275, "Adjust the offset of the front side's cyan color's transfer print position. The direction of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
+    {275,
+     "Adjust the offset of the front side's cyan color's transfer print position. The direction of "
+     "adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
     {276, "Black Shift HRZ(Front)"},
-    {277, "Adjust the offset of the front side's black color's transfer print position. The direction of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
+    {277,
+     "Adjust the offset of the front side's black color's transfer print position. The direction "
+     "of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
     {278, "Yellow Shift VTC(Front)"},
-    {279, "Adjust the offset of the front side's yellow color's transfer print position. The direction of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
+    {279,
+     "Adjust the offset of the front side's yellow color's transfer print position. The direction "
+     "of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
     {280, "Magenta Shift VTC(Front)"},
-    {281, "Adjust the offset of the front side's Magenta color's transfer print position. The direction of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
+    {281,
+     "Adjust the offset of the front side's Magenta color's transfer print position. The direction "
+     "of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
     {282, "Cyan Shift VTC(Front)"},
-    {283, "Adjust the offset of the front side's cyan color's transfer print position. The direction of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
+    {283,
+     "Adjust the offset of the front side's cyan color's transfer print position. The direction of "
+     "adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
     {284, "Black Shift VTC(Front)"},
-    {285, "Adjust the offset of the front side's black color's transfer print position. The direction of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
+    {285,
+     "Adjust the offset of the front side's black color's transfer print position. The direction "
+     "of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
     {286, "Yellow Shift VTC(Back)"},
-    {287, "Adjust the offset of the back side's yellow color's transfer print position. The direction of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
+    {287,
+     "Adjust the offset of the back side's yellow color's transfer print position. The direction "
+     "of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
     {288, "Magenta Shift VTC(Back)"},
-    {289, "Adjust the offset of the back side's Magenta color's transfer print position. The direction of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
+    {289,
+     "Adjust the offset of the back side's Magenta color's transfer print position. The direction "
+     "of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
     {290, "Cyan Shift VTC(Back)"},
-    {291, "Adjust the offset of the back side's cyan color's transfer print position. The direction of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
+    {291,
+     "Adjust the offset of the back side's cyan color's transfer print position. The direction of "
+     "adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
     {292, "Black Shift VTC(Back)"},
-    {293, "Adjust the offset of the back side's black color's transfer print position. The direction of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
+    {293,
+     "Adjust the offset of the back side's black color's transfer print position. The direction of "
+     "adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
     {294, "Average Resistance"},
     {295, "Set the print head's average resistance value."},
     {296, "Card HRZ Print Pos"},
-    {297, "Adjust the offset of the card's transfer print position. The direction of adjustment is parallel to the card's moving direction.(-5(±0.05) ~ 5(±0.05)The value printer saved may have an error range of 0.05mm.)"},
+    {297,
+     "Adjust the offset of the card's transfer print position. The direction of adjustment is "
+     "parallel to the card's moving direction.(-5(±0.05) ~ 5(±0.05)The value printer saved may "
+     "have an error range of 0.05mm.)"},
     {298, "Film HRZ Print Pos"},
-    {299, "Adjust the offset of the film's 1st transfer print position. The direction of adjustment is parallel to the card's moving direction.(-5 ~ 5)"},
+    {299,
+     "Adjust the offset of the film's 1st transfer print position. The direction of adjustment is "
+     "parallel to the card's moving direction.(-5 ~ 5)"},
     {300, "Film HRZ Pos Set"},
-    {301, "Adjust the offset of the film's 2nd transfer print position. The direction of adjustment is parallel to the card's moving direction.(-5 ~ 5)"},
+    {301,
+     "Adjust the offset of the film's 2nd transfer print position. The direction of adjustment is "
+     "parallel to the card's moving direction.(-5 ~ 5)"},
     {302, "1st Ribbon Print Position Offset"},
-    {303, "Adjust the offset of the ribbon's transfer print position. The direction of adjustment is parallel to the card's moving direction."},
+    {303,
+     "Adjust the offset of the ribbon's transfer print position. The direction of adjustment is "
+     "parallel to the card's moving direction."},
     {304, "Film VTC Print Pos"},
-    {305, "Adjust the offset of the film's 1st transfer print position. The direction of adjustment is perpendicular to the card's moving direction.(-10 ~ 10)"},
+    {305,
+     "Adjust the offset of the film's 1st transfer print position. The direction of adjustment is "
+     "perpendicular to the card's moving direction.(-10 ~ 10)"},
     {306, "2nd Print Speed Ratio Offset"},
     {307, "Adjust the offset value of the 2nd print speed ratio."},
     {308, "Preheat Start Temperature"},
@@ -177,17 +225,28 @@ constexpr Entry kEntries[] = {
     {341, "Density Adj(YMC)"},
     {342, "Adjust printer's YMC color's density(±64)."},
     {343, "Yellow Shift HRZ(Back)"},
-    {344, "Adjust the offset of the back side's yellow color's transfer print position. The direction of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
+    {344,
+     "Adjust the offset of the back side's yellow color's transfer print position. The direction "
+     "of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
     {345, "Magenta Shift HRZ(Back)"},
-    {346, "Adjust the offset of the back side's Magenta color's transfer print position. The direction of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
+    {346,
+     "Adjust the offset of the back side's Magenta color's transfer print position. The direction "
+     "of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
     {347, "Cyan Shift HRZ(Back)"},
-    {348, "Adjust the offset of the back side's cyan color's transfer print position. The direction of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
+    {348,
+     "Adjust the offset of the back side's cyan color's transfer print position. The direction of "
+     "adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
     {349, "Black Shift HRZ(Back)"},
-    {350, "Adjust the offset of the back side's black color's transfer print position. The direction of adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
+    {350,
+     "Adjust the offset of the back side's black color's transfer print position. The direction of "
+     "adjustment is parallel to the card's moving direction.(-127 ~ 127)"},
     {351, "SPI Error Code"},
     {352, "SPI Error Code。"},
     {353, "Sleep Mode"},
-    {354, "If the value is set 0. The function is set to OFF. If the value is set to X, and the printer always run in Ready to print status. The printer will power down after X minutes. The X value is in the range of 5 to 120."},
+    {354,
+     "If the value is set 0. The function is set to OFF. If the value is set to X, and the printer "
+     "always run in Ready to print status. The printer will power down after X minutes. The X "
+     "value is in the range of 5 to 120."},
     {355, "Auto"},
     {356, "Card Reader 1"},
     {357, "The connection status of Card Reader 1."},
@@ -214,13 +273,18 @@ constexpr Entry kEntries[] = {
     {379, "Set the display contrast of priner's LCD."},
     {380, "LCD Light"},
     {381, "Set the LCD Light \"On\" or \"Off\"."},
-    {382, "Set the side of the card's magnetic or IC locate. It works when Magnetic Encoder is connect."},
+    {382,
+     "Set the side of the card's magnetic or IC locate. It works when Magnetic Encoder is "
+     "connect."},
     {383, "Color Brightness"},
     {384, "Set the brightness of the print result."},
     {385, "USB ID"},
     {386, "Set the USB ID \"On\" or \"Off\"."},
     {387, "Parallel Print"},
-    {388, "\"Yes\": The printer will begin the next page printed after the printing page is end of transfer print. \"No\": The printer will begin the next page printed after the printing card ejected."},
+    {388,
+     "\"Yes\": The printer will begin the next page printed after the printing page is end of "
+     "transfer print. \"No\": The printer will begin the next page printed after the printing card "
+     "ejected."},
     {389, "Card Rotate Pos."},
     {390, "Adjust the angle of the card when flip to horizontal(-10~10)."},
     {391, "Magnetic/IC Pos."},
@@ -238,14 +302,18 @@ constexpr Entry kEntries[] = {
     {403, "Card Thickness"},
     {404, "THICK"},
     {405, "THIN"},
-    {406, "Set the printer's print settings. According to the different thickness of the card, the printer use different print settings."},
+    {406,
+     "Set the printer's print settings. According to the different thickness of the card, the "
+     "printer use different print settings."},
     {407, "Middle"},
     {408, "Feeder Check"},
     {409, "Set the printer's Feeder Check capability \"On\" or \"Off\"."},
     {410, "Sub Boot1"},
     {411, "Sub Boot1 Version"},
     {412, "Print Mode"},
-    {413, "Set the printer's Print Mode. Option : \"Performance\" Print speed is high priority; \"Quality\" K Panel print have high quality."},
+    {413,
+     "Set the printer's Print Mode. Option : \"Performance\" Print speed is high priority; "
+     "\"Quality\" K Panel print have high quality."},
     {414, "Performance"},
     {415, "Quality"},
     {416, "Dev Performance"},
@@ -260,7 +328,11 @@ constexpr Entry kEntries[] = {
     {425, "Dev Config ID"},
     {426, "Display the printer's Device Config ID."},
     {427, "First Transfer Wait"},
-    {428, "When the heating platen reaches the transferable printing temperature for the first time, the printer will implement the transfer process after the setting time (0 ~ 60 min) . (Wait time, start the timer after the heating platen reaches the target temperature, whether the printer prints or not.)"},
+    {428,
+     "When the heating platen reaches the transferable printing temperature for the first time, "
+     "the printer will implement the transfer process after the setting time (0 ~ 60 min) . (Wait "
+     "time, start the timer after the heating platen reaches the target temperature, whether the "
+     "printer prints or not.)"},
     {429, "Card Reader 1"},
     {430, "The connection status of Card Reader 1."},
     {431, "IC R/W 1"},
@@ -296,7 +368,9 @@ constexpr Entry kEntries[] = {
 
 }  // namespace
 
-TextCatalogue::TextCatalogue() { Build(); }
+TextCatalogue::TextCatalogue() {
+    Build();
+}
 
 void TextCatalogue::Build() {
     entries_.clear();

@@ -13,7 +13,7 @@
 namespace prn {
 
 class TextCatalogue {
-public:
+  public:
     // Builds the catalogue at once.
     TextCatalogue();
 
@@ -29,7 +29,7 @@ public:
     size_t Size() const { return entries_.size(); }
     const std::map<int32_t, std::string>& Entries() const { return entries_; }
 
-private:
+  private:
     std::map<int32_t, std::string> entries_;
 };
 

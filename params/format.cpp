@@ -18,7 +18,9 @@ std::string Printf(const char* format, auto... args) {
     return std::string(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1));
 }
 
-std::string Number(int64_t value) { return std::to_string(value); }
+std::string Number(int64_t value) {
+    return std::to_string(value);
+}
 
 // Four version bytes in offset order, as hexadecimal pairs.
 std::string HexVersion(std::span<const uint8_t> image, size_t offset) {
@@ -56,7 +58,7 @@ std::string WordFor(const ParamField& f, int64_t value) {
 FormattedValue FormatField(const PrinterSettings& settings, const ParamField& f) {
     int64_t value = ReadField(BlockImage(settings, f.block), f.offset, f.shown);
     if (!f.words.empty()) return {WordFor(f, value), f.unit};
-    if (f.rule == FieldRule::Millimetre) return {FormatFixed2(static_cast<double>(value) / 100.0), f.unit};
+    if (f.rule == FieldRule::Millimetre) return {FormatHundredths(value), f.unit};
     return {Number(value), f.unit};
 }
 
@@ -81,52 +83,65 @@ FormattedValue FormatParam(const PrinterSettings& s, TextId label) {
     using namespace text;
     namespace of = field;
     switch (label) {
-    case PrinterSerial: return {PrinterText(BlockImage(s, bits::PrinterSerialBlock)), ""};
-    case HeadSerial: return {PrinterText(BlockImage(s, bits::HeadSerialBlock)), ""};
-    case ModelId: {
-        if (!s.ModelIdText) return {kNoModelId, ""};
-        const std::string& t = *s.ModelIdText;
-        return {PrinterText({reinterpret_cast<const uint8_t*>(t.data()), t.size()}), ""};
-    }
-    case MainVersion: return {MainVersionText(s), ""};
-    case SubVersion: return {HexVersion(s.CounterBlock, of::Counter::SubVersion), ""};
-    case FpgaVersion: {
-        const size_t o = of::Counter::FpgaVersion;
-        return {Printf("%02d.%02d.%02d", s.CounterBlock[o + 2], s.CounterBlock[o + 1],
-                       s.CounterBlock[o]),
-                ""};
-    }
-    case MainBoot: return {HexVersion(s.BootVersionBlock, of::BootVersion::MainBoot), ""};
-    case SubBoot1: return {HexVersion(s.BootVersionBlock, of::BootVersion::SubBoot1), ""};
-    case SubBoot2: return {HexVersion(s.BootVersionBlock, of::BootVersion::SubBoot2), ""};
-    case RibbonType: return {RibbonTypeName(s.RibbonFilmBlock[of::RibbonFilm::RibbonType]), ""};
-    case IpAddress: return {Address(GetIpv4(s.EthernetBlock, of::Ethernet::IpAddress)), ""};
-    case DefaultGateway:
-        return {Address(GetIpv4(s.EthernetBlock, of::Ethernet::DefaultGateway)), ""};
-    case SubnetMask: return {Address(GetIpv4(s.EthernetBlock, of::Ethernet::SubnetMask)), ""};
-    case MacAddress: return {MacText(GetMac(s.EthernetExtBlock, of::EthernetExt::MacAddress)), ""};
-    default: return {};
+        case PrinterSerial:
+            return {PrinterText(BlockImage(s, bits::PrinterSerialBlock)), ""};
+        case HeadSerial:
+            return {PrinterText(BlockImage(s, bits::HeadSerialBlock)), ""};
+        case ModelId: {
+            if (!s.ModelIdText) return {kNoModelId, ""};
+            const std::string& t = *s.ModelIdText;
+            return {PrinterText({reinterpret_cast<const uint8_t*>(t.data()), t.size()}), ""};
+        }
+        case MainVersion:
+            return {MainVersionText(s), ""};
+        case SubVersion:
+            return {HexVersion(s.CounterBlock, of::Counter::SubVersion), ""};
+        case FpgaVersion: {
+            const size_t o = of::Counter::FpgaVersion;
+            return {Printf("%02d.%02d.%02d", s.CounterBlock[o + 2], s.CounterBlock[o + 1],
+                           s.CounterBlock[o]),
+                    ""};
+        }
+        case MainBoot:
+            return {HexVersion(s.BootVersionBlock, of::BootVersion::MainBoot), ""};
+        case SubBoot1:
+            return {HexVersion(s.BootVersionBlock, of::BootVersion::SubBoot1), ""};
+        case SubBoot2:
+            return {HexVersion(s.BootVersionBlock, of::BootVersion::SubBoot2), ""};
+        case RibbonType:
+            return {RibbonTypeName(s.RibbonFilmBlock[of::RibbonFilm::RibbonType]), ""};
+        case IpAddress:
+            return {Address(GetIpv4(s.EthernetBlock, of::Ethernet::IpAddress)), ""};
+        case DefaultGateway:
+            return {Address(GetIpv4(s.EthernetBlock, of::Ethernet::DefaultGateway)), ""};
+        case SubnetMask:
+            return {Address(GetIpv4(s.EthernetBlock, of::Ethernet::SubnetMask)), ""};
+        case MacAddress:
+            return {MacText(GetMac(s.EthernetExtBlock, of::EthernetExt::MacAddress)), ""};
+        default:
+            return {};
     }
 }
 
 std::vector<std::string> ChoicesFor(const PrinterSettings& settings, TextId label) {
     std::vector<std::string> choices;
     switch (label) {
-    case text::CardCount: {
-        // Reset to zero, or keep the count as it is.
-        choices = {"0", FormatParam(settings, label).value};
-        return choices;
-    }
-    case text::PrinterId:
-        for (int id = 0; id <= 15; ++id) choices.push_back(Number(id));
-        return choices;
-    case text::HeaterSpeed:
-        for (int speed = 20; speed <= 50; speed += 5) choices.push_back(Number(speed));
-        return choices;
-    case text::BmpResolution:
-        // The choice words of the resolution use '*' where the shown value has 'x'.
-        return {"600*600", "300*600"};
-    default: break;
+        case text::CardCount: {
+            // Reset to zero, or keep the count as it is.
+            choices = {"0", FormatParam(settings, label).value};
+            return choices;
+        }
+        case text::PrinterId:
+            for (int id = 0; id <= 15; ++id) choices.push_back(Number(id));
+            return choices;
+        case text::HeaterSpeed:
+            for (int speed = 20; speed <= 50; speed += 5) choices.push_back(Number(speed));
+            return choices;
+        case text::BmpResolution:
+            // The choice words of the resolution use '*' where the shown value has 'x'.
+            return {"600*600", "300*600"};
+        default:
+            break;
     }
     const ParamField* f = FindParamField(label);
     if (f && f->rule == FieldRule::Choice) {

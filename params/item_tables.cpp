@@ -97,28 +97,19 @@ void FillSlots(ItemTables& t, bool serverMode, bool networkPort) {
                       {CyanBalance, 338, T, bits::ImageBlock},
                       {BlackBalance, 340, T, bits::ImageBlock},
                       {ColorBrightness, 384, C, bits::SystemConfigBlock}});
-    Fill(t.slots[10], {Next(FilmVtcPrintPos, T, kPositions),
-                       Next(FilmHrzPrintPos, T, kPositions),
-                       Next(YellowShiftVtcFront, T, kVtcShifts),
-                       Next(MagentaShiftVtcFront, T, kVtcShifts),
-                       Next(CyanShiftVtcFront, T, kVtcShifts),
-                       Next(BlackShiftVtcFront, T, kVtcShifts),
-                       Next(YellowShiftVtcBack, T, kVtcShifts),
-                       Next(MagentaShiftVtcBack, T, kVtcShifts),
-                       Next(CyanShiftVtcBack, T, kVtcShifts),
-                       Next(BlackShiftVtcBack, T, kVtcShifts),
-                       Next(YellowShiftHrzFront, T, kHrzShifts),
-                       Next(MagentaShiftHrzFront, T, kHrzShifts),
-                       Next(CyanShiftHrzFront, T, kHrzShifts),
-                       Next(BlackShiftHrzFront, T, kHrzShifts),
-                       Next(YellowShiftHrzBack, T, kHrzShifts),
-                       Next(MagentaShiftHrzBack, T, kHrzShifts),
-                       Next(CyanShiftHrzBack, T, kHrzShifts),
-                       Next(BlackShiftHrzBack, T, kHrzShifts),
-                       Next(FilmHrzPosSet, T, kPositions),
-                       Next(CardHrzPrintPos, T, kPositions)});
-    Fill(t.slots[11], {{DensityYmc, 342, T, bits::ImageBlock},
-                       {DensityK, 372, T, bits::ImageBlock}});
+    Fill(t.slots[10],
+         {Next(FilmVtcPrintPos, T, kPositions),     Next(FilmHrzPrintPos, T, kPositions),
+          Next(YellowShiftVtcFront, T, kVtcShifts), Next(MagentaShiftVtcFront, T, kVtcShifts),
+          Next(CyanShiftVtcFront, T, kVtcShifts),   Next(BlackShiftVtcFront, T, kVtcShifts),
+          Next(YellowShiftVtcBack, T, kVtcShifts),  Next(MagentaShiftVtcBack, T, kVtcShifts),
+          Next(CyanShiftVtcBack, T, kVtcShifts),    Next(BlackShiftVtcBack, T, kVtcShifts),
+          Next(YellowShiftHrzFront, T, kHrzShifts), Next(MagentaShiftHrzFront, T, kHrzShifts),
+          Next(CyanShiftHrzFront, T, kHrzShifts),   Next(BlackShiftHrzFront, T, kHrzShifts),
+          Next(YellowShiftHrzBack, T, kHrzShifts),  Next(MagentaShiftHrzBack, T, kHrzShifts),
+          Next(CyanShiftHrzBack, T, kHrzShifts),    Next(BlackShiftHrzBack, T, kHrzShifts),
+          Next(FilmHrzPosSet, T, kPositions),       Next(CardHrzPrintPos, T, kPositions)});
+    Fill(t.slots[11],
+         {{DensityYmc, 342, T, bits::ImageBlock}, {DensityK, 372, T, bits::ImageBlock}});
     Fill(t.slots[12], {{ParallelPrint, 388, C, bits::SystemConfigBlock},
                        {CardRotatePos, 390, T, bits::SystemConfigBlock},
                        {PrintMode, 413, C, bits::SystemConfigBlock}});
@@ -139,18 +130,18 @@ struct Category {
     int slot;
 };
 
-constexpr Category kClientCategories[] = {
-    {text::PrinterInfo, 1}, {text::HeadInfo, 7},        {text::VersionInfo, 8},
-    {text::PrinterSetup, 2}, {text::CardSetup, 4},      {text::CardTypeConfig, 5},
-    {text::RibbonFilmSetup, 3}, {text::ImageSetting, 9}, {text::InterfaceSetup, 6},
-    {text::Option, 0}};
+constexpr Category kClientCategories[] = {{text::PrinterInfo, 1},     {text::HeadInfo, 7},
+                                          {text::VersionInfo, 8},     {text::PrinterSetup, 2},
+                                          {text::CardSetup, 4},       {text::CardTypeConfig, 5},
+                                          {text::RibbonFilmSetup, 3}, {text::ImageSetting, 9},
+                                          {text::InterfaceSetup, 6},  {text::Option, 0}};
 // Client Mode also maps three indexes that no category uses.
 constexpr int kClientExtraSlots[] = {10, 11, 13};
 
-constexpr Category kServerCategories[] = {
-    {text::PrintPosSet, 10}, {text::DensitySetup, 11}, {text::SystemSetup, 12},
-    {text::HeadInfo, 7},     {text::Option, 0},        {text::DevPerformance, 13},
-    {text::CleanRecord, 17}, {text::CleanPeriod, 16}};
+constexpr Category kServerCategories[] = {{text::PrintPosSet, 10}, {text::DensitySetup, 11},
+                                          {text::SystemSetup, 12}, {text::HeadInfo, 7},
+                                          {text::Option, 0},       {text::DevPerformance, 13},
+                                          {text::CleanRecord, 17}, {text::CleanPeriod, 16}};
 
 }  // namespace
 
@@ -171,9 +162,9 @@ ItemTables BuildItemTables(bool serverMode, int portKind) {
     t.categoryTables.fill(-1);
     FillSlots(t, serverMode, portKind == kNetworkPortKind);
 
-    std::span<const Category> categories =
-        serverMode ? std::span<const Category>(kServerCategories)
-                   : std::span<const Category>(kClientCategories);
+    std::span<const Category> categories = serverMode
+                                               ? std::span<const Category>(kServerCategories)
+                                               : std::span<const Category>(kClientCategories);
     for (const Category& category : categories) {
         t.categoryTables[t.categoryCount] = category.slot;
         t.categoryIds[t.categoryCount++] = category.id;

@@ -6,7 +6,9 @@
 namespace prn {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 int DigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -95,6 +97,10 @@ std::string FormatFixed2(double value) {
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
     if (result.ec != std::errc{}) return {};
     return std::string(buffer, result.ptr);
+}
+
+std::string FormatHundredths(int64_t hundredths) {
+    return FormatFixed2(static_cast<double>(hundredths) / 100.0);
 }
 
 }  // namespace prn

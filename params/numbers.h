@@ -23,4 +23,7 @@ double ReadDecimal(std::string_view text);
 // "%.2f" with "." as the decimal point.
 std::string FormatFixed2(double value);
 
+// A value in hundredths shown as "%.2f" of the value divided by 100.
+std::string FormatHundredths(int64_t hundredths);
+
 }  // namespace prn

@@ -30,7 +30,8 @@ constexpr ParamField Int(TextId label, BlockMask block, size_t offset, W width, 
                          int64_t min, int64_t max) {
     return {label, block, offset, width, width, unit, Rule::Integer, min, max};
 }
-constexpr ParamField Shown(TextId label, BlockMask block, size_t offset, W width, const char* unit) {
+constexpr ParamField Shown(TextId label, BlockMask block, size_t offset, W width,
+                           const char* unit) {
     return {label, block, offset, width, width, unit, Rule::None};
 }
 constexpr ParamField Choice(TextId label, BlockMask block, size_t offset,
@@ -38,17 +39,19 @@ constexpr ParamField Choice(TextId label, BlockMask block, size_t offset,
     return {label, block, offset, W::U8, W::U8, "", Rule::Choice, 0, 0, false, words, fallback};
 }
 constexpr ParamField ShownWords(TextId label, BlockMask block, size_t offset,
-                                std::span<const ChoiceWord> words, const char* unit = "") {
-    return {label, block, offset, W::U8, W::U8, unit, Rule::None, 0, 0, false, words, -1};
+                                std::span<const ChoiceWord> words, int fallback = -1,
+                                const char* unit = "") {
+    return {label, block, offset, W::U8, W::U8, unit, Rule::None, 0, 0, false, words, fallback};
 }
 constexpr ParamField Millimetre(TextId label, size_t offset, int64_t hundredths) {
-    return {label, bits::PrintPositionBlock, offset, W::I16, W::I16, unit::Millimetres,
-            Rule::Millimetre, -hundredths, hundredths};
+    return {label,     bits::PrintPositionBlock, offset,           W::I16,
+            W::I16,    unit::Millimetres,        Rule::Millimetre, -hundredths,
+            hundredths};
 }
 // 0 switches the timer off; otherwise 5 to 120 minutes.
 constexpr ParamField PowerTimer(TextId label, size_t offset, W stored) {
-    return {label, bits::PrinterSetupBlock, offset, W::I8, stored, unit::Minutes, Rule::Integer,
-            5, 120, true};
+    return {label,         bits::PrinterSetupBlock, offset, W::I8, stored,
+            unit::Minutes, Rule::Integer,           5,      120,   true};
 }
 
 using namespace text;
@@ -80,8 +83,8 @@ constexpr ParamField kFields[] = {
         unit::Minutes, 0, 60),
     // Ribbon and film.
     Choice(FilmType, bits::RibbonFilmBlock, of::RibbonFilm::FilmType, kFilmType),
-    Int(RibbonNearEnd, bits::RibbonFilmBlock, of::RibbonFilm::RibbonNearEnd, W::U16,
-        unit::Percent, 0, 100),
+    Int(RibbonNearEnd, bits::RibbonFilmBlock, of::RibbonFilm::RibbonNearEnd, W::U16, unit::Percent,
+        0, 100),
     Int(FilmNearEnd, bits::RibbonFilmBlock, of::RibbonFilm::FilmNearEnd, W::U16, unit::Percent, 0,
         100),
     // Card setup.
@@ -108,10 +111,12 @@ constexpr ParamField kFields[] = {
     Int(Timeouts, bits::EthernetExtBlock, of::EthernetExt::Timeouts, W::U32, unit::Seconds, 0, 240),
     Choice(UsbId, kSystem, of::SystemConfig::UsbId, kOffOn),
     // Options: the states the printer sees and the settings it expects.
-    Choice(CardReader1State, bits::OptionStatusBlock, of::OptionStatus::CardReader1, kConnect, 0),
-    Choice(IcRw1State, bits::OptionStatusBlock, of::OptionStatus::IcRw1, kConnect, 0),
-    Choice(IcRw2State, bits::OptionStatusBlock, of::OptionStatus::IcRw2, kConnect, 0),
-    Choice(ExternalBoxState, bits::OptionStatusBlock, of::OptionStatus::ExternalBox, kConnect, 0),
+    ShownWords(CardReader1State, bits::OptionStatusBlock, of::OptionStatus::CardReader1, kConnect,
+               0),
+    ShownWords(IcRw1State, bits::OptionStatusBlock, of::OptionStatus::IcRw1, kConnect, 0),
+    ShownWords(IcRw2State, bits::OptionStatusBlock, of::OptionStatus::IcRw2, kConnect, 0),
+    ShownWords(ExternalBoxState, bits::OptionStatusBlock, of::OptionStatus::ExternalBox, kConnect,
+               0),
     Choice(CardReader1Setting, bits::OptionSetupBlock, of::OptionSetup::CardReader1, kConnect, 0),
     Choice(IcRw1Setting, bits::OptionSetupBlock, of::OptionSetup::IcRw1, kConnect, 0),
     Choice(IcRw2Setting, bits::OptionSetupBlock, of::OptionSetup::IcRw2, kConnect, 0),
@@ -129,20 +134,19 @@ constexpr ParamField kFields[] = {
     Int(MagentaShiftVtcBack, kVtc, of::VerticalShift::MagentaBack, W::I8, unit::Dots, -10, 10),
     Int(CyanShiftVtcBack, kVtc, of::VerticalShift::CyanBack, W::I8, unit::Dots, -10, 10),
     Int(BlackShiftVtcBack, kVtc, of::VerticalShift::BlackBack, W::I8, unit::Dots, -10, 10),
-    Int(YellowShiftHrzFront, kSetup, of::PrinterSetup::YellowShiftHrzFront, W::I8, unit::Dots,
-        -127, 127),
+    Int(YellowShiftHrzFront, kSetup, of::PrinterSetup::YellowShiftHrzFront, W::I8, unit::Dots, -127,
+        127),
     Int(MagentaShiftHrzFront, kSetup, of::PrinterSetup::MagentaShiftHrzFront, W::I8, unit::Dots,
         -127, 127),
     Int(CyanShiftHrzFront, kSetup, of::PrinterSetup::CyanShiftHrzFront, W::I8, unit::Dots, -127,
         127),
-    Int(BlackShiftHrzFront, kSetup, of::PrinterSetup::BlackShiftHrzFront, W::I8, unit::Dots,
-        -127, 127),
-    Int(YellowShiftHrzBack, kSetup, of::PrinterSetup::YellowShiftHrzBack, W::I8, unit::Dots,
-        -127, 127),
-    Int(MagentaShiftHrzBack, kSetup, of::PrinterSetup::MagentaShiftHrzBack, W::I8, unit::Dots,
-        -127, 127),
-    Int(CyanShiftHrzBack, kSetup, of::PrinterSetup::CyanShiftHrzBack, W::I8, unit::Dots, -127,
+    Int(BlackShiftHrzFront, kSetup, of::PrinterSetup::BlackShiftHrzFront, W::I8, unit::Dots, -127,
         127),
+    Int(YellowShiftHrzBack, kSetup, of::PrinterSetup::YellowShiftHrzBack, W::I8, unit::Dots, -127,
+        127),
+    Int(MagentaShiftHrzBack, kSetup, of::PrinterSetup::MagentaShiftHrzBack, W::I8, unit::Dots, -127,
+        127),
+    Int(CyanShiftHrzBack, kSetup, of::PrinterSetup::CyanShiftHrzBack, W::I8, unit::Dots, -127, 127),
     Int(BlackShiftHrzBack, kSetup, of::PrinterSetup::BlackShiftHrzBack, W::I8, unit::Dots, -127,
         127),
     // System setup.
@@ -151,8 +155,8 @@ constexpr ParamField kFields[] = {
     Choice(PrintMode, kSystem, of::SystemConfig::PrintMode, kPrintMode),
     // Capabilities (read only).
     ShownWords(DuplexPrint, bits::CapabilityBlock, of::Capability::DuplexPrint, kNoYes),
-    ShownWords(BmpResolution, bits::CapabilityBlock, of::Capability::BmpResolution,
-               kBmpResolution, unit::Dpi),
+    ShownWords(BmpResolution, bits::CapabilityBlock, of::Capability::BmpResolution, kBmpResolution,
+               -1, unit::Dpi),
     ShownWords(HighSpeed, bits::CapabilityBlock, of::Capability::HighSpeed, kNoYes),
     // Cleaning (read only).
     Shown(CleanCounts, bits::CleanInfoBlock, of::CleanInfo::CleanCounts, W::U32, ""),
@@ -161,7 +165,9 @@ constexpr ParamField kFields[] = {
 
 }  // namespace
 
-std::span<const ParamField> ParamFields() { return kFields; }
+std::span<const ParamField> ParamFields() {
+    return kFields;
+}
 
 const ParamField* FindParamField(TextId label) {
     auto it = std::find_if(std::begin(kFields), std::end(kFields),
@@ -171,12 +177,18 @@ const ParamField* FindParamField(TextId label) {
 
 int64_t ReadField(std::span<const uint8_t> image, size_t offset, FieldWidth width) {
     switch (width) {
-    case W::U8: return GetU8(image, offset);
-    case W::I8: return GetI8(image, offset);
-    case W::U16: return GetU16(image, offset);
-    case W::I16: return GetI16(image, offset);
-    case W::U24: return GetU24(image, offset);
-    case W::U32: return GetU32(image, offset);
+        case W::U8:
+            return GetU8(image, offset);
+        case W::I8:
+            return GetI8(image, offset);
+        case W::U16:
+            return GetU16(image, offset);
+        case W::I16:
+            return GetI16(image, offset);
+        case W::U24:
+            return GetU24(image, offset);
+        case W::U32:
+            return GetU32(image, offset);
     }
     return 0;
 }
@@ -185,12 +197,20 @@ void WriteField(std::span<uint8_t> image, size_t offset, FieldWidth width, int64
     // Least significant bytes first; a negative value keeps its two's complement form.
     const auto bits = static_cast<uint32_t>(static_cast<uint64_t>(value));
     switch (width) {
-    case W::U8:
-    case W::I8: SetU8(image, offset, static_cast<uint8_t>(bits)); break;
-    case W::U16:
-    case W::I16: SetU16(image, offset, static_cast<uint16_t>(bits)); break;
-    case W::U24: SetU24(image, offset, bits & 0xFFFFFF); break;
-    case W::U32: SetU32(image, offset, bits); break;
+        case W::U8:
+        case W::I8:
+            SetU8(image, offset, static_cast<uint8_t>(bits));
+            break;
+        case W::U16:
+        case W::I16:
+            SetU16(image, offset, static_cast<uint16_t>(bits));
+            break;
+        case W::U24:
+            SetU24(image, offset, bits & 0xFFFFFF);
+            break;
+        case W::U32:
+            SetU32(image, offset, bits);
+            break;
     }
 }
 

@@ -58,8 +58,8 @@ int64_t ReadField(std::span<const uint8_t> image, size_t offset, FieldWidth widt
 void WriteField(std::span<uint8_t> image, size_t offset, FieldWidth width, int64_t value);
 
 // Card type names by type byte, shared by the card setup and the card type table.
-inline constexpr std::array<ChoiceWord, 6> kCardTypeWords = {{
-    {"PVC", 0}, {"PET", 1}, {"PET-G", 2}, {"Card 1", 3}, {"Card 2", 4}, {"Card 3", 5}}};
+inline constexpr std::array<ChoiceWord, 6> kCardTypeWords = {
+    {{"PVC", 0}, {"PET", 1}, {"PET-G", 2}, {"Card 1", 3}, {"Card 2", 4}, {"Card 3", 5}}};
 
 // Units.
 namespace unit {

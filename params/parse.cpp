@@ -51,10 +51,16 @@ int64_t TruncatedHundredths(double value) {
 ParseStatus ParseMillimetre(PrinterSettings& s, const ParamField& f, std::string_view text) {
     const double value = ReadDecimal(text);
     // Written so that NaN fails too.
-    if (!(value >= static_cast<double>(f.min) / 100.0 && value <= static_cast<double>(f.max) / 100.0))
+    if (!(value >= static_cast<double>(f.min) / 100.0 &&
+          value <= static_cast<double>(f.max) / 100.0))
         return ParseStatus::OutOfRange;
-    const int64_t hundredths = TruncatedHundredths(value);
-    WriteField(BlockImage(s, f.block), f.offset, f.stored, hundredths);
+    auto image = BlockImage(s, f.block);
+    // Truncation would lower many stored values on every write of an
+    // unedited row (505 is shown "5.05", which truncates to 504), so the text
+    // the row shows for the stored value keeps that value.
+    const int64_t stored = ReadField(image, f.offset, f.stored);
+    if (text == FormatHundredths(stored)) return ParseStatus::Ok;
+    WriteField(image, f.offset, f.stored, TruncatedHundredths(value));
     return ParseStatus::Ok;
 }
 
@@ -95,8 +101,10 @@ uint8_t HexGroupValue(const std::vector<std::string_view>& chars) {
         if (c.size() != 1) continue;
         char d = c[0];
         if (d >= 'a' && d <= 'f') d = static_cast<char>(d - 'a' + 'A');
-        if (d >= '0' && d <= '9') value = value * 16 + static_cast<unsigned>(d - '0');
-        else if (d >= 'A' && d <= 'F') value = value * 16 + static_cast<unsigned>(d - 'A' + 10);
+        if (d >= '0' && d <= '9')
+            value = value * 16 + static_cast<unsigned>(d - '0');
+        else if (d >= 'A' && d <= 'F')
+            value = value * 16 + static_cast<unsigned>(d - 'A' + 10);
     }
     return static_cast<uint8_t>(value);
 }
@@ -105,12 +113,15 @@ uint8_t HexGroupValue(const std::vector<std::string_view>& chars) {
 bool StoresValue(const ParamItem& item) {
     if (const ParamField* f = FindParamField(item.label)) return f->rule != FieldRule::None;
     switch (item.label) {
-    case text::IpAddress:
-    case text::DefaultGateway:
-    case text::SubnetMask:
-    case text::HeadSerial: return true;
-    case text::MacAddress: return item.editKind != EditKind::ReadOnly;
-    default: return false;
+        case text::IpAddress:
+        case text::DefaultGateway:
+        case text::SubnetMask:
+        case text::HeadSerial:
+            return true;
+        case text::MacAddress:
+            return item.editKind != EditKind::ReadOnly;
+        default:
+            return false;
     }
 }
 
@@ -152,27 +163,36 @@ ListParse ParseCardTypeRows(PrinterSettings& s, const TextCatalogue& catalogue,
 ParseStatus ParseParam(PrinterSettings& s, const ParamItem& item, std::string_view text) {
     if (const ParamField* f = FindParamField(item.label)) {
         switch (f->rule) {
-        case FieldRule::None: return ParseStatus::Ok;
-        case FieldRule::Integer: return ParseInteger(s, *f, text);
-        case FieldRule::Millimetre: return ParseMillimetre(s, *f, text);
-        case FieldRule::Choice: return ParseChoice(s, *f, text);
+            case FieldRule::None:
+                return ParseStatus::Ok;
+            case FieldRule::Integer:
+                return ParseInteger(s, *f, text);
+            case FieldRule::Millimetre:
+                return ParseMillimetre(s, *f, text);
+            case FieldRule::Choice:
+                return ParseChoice(s, *f, text);
         }
         return ParseStatus::Ok;
     }
     switch (item.label) {
-    case text::IpAddress: return ParseAddress(s, field::Ethernet::IpAddress, text);
-    case text::DefaultGateway: return ParseAddress(s, field::Ethernet::DefaultGateway, text);
-    case text::SubnetMask: return ParseAddress(s, field::Ethernet::SubnetMask, text);
-    case text::MacAddress: {
-        // Shown read-only everywhere; parsed back only from an editable item.
-        if (item.editKind == EditKind::ReadOnly) return ParseStatus::Ok;
-        auto mac = ParseMacText(text);
-        if (!mac) return ParseStatus::InvalidInput;
-        SetMac(s.EthernetExtBlock, field::EthernetExt::MacAddress, *mac);
-        return ParseStatus::Ok;
-    }
-    case text::HeadSerial: return ParseHeadSerial(s, text);
-    default: return ParseStatus::Ok;
+        case text::IpAddress:
+            return ParseAddress(s, field::Ethernet::IpAddress, text);
+        case text::DefaultGateway:
+            return ParseAddress(s, field::Ethernet::DefaultGateway, text);
+        case text::SubnetMask:
+            return ParseAddress(s, field::Ethernet::SubnetMask, text);
+        case text::MacAddress: {
+            // Shown read-only everywhere; parsed back only from an editable item.
+            if (item.editKind == EditKind::ReadOnly) return ParseStatus::Ok;
+            auto mac = ParseMacText(text);
+            if (!mac) return ParseStatus::InvalidInput;
+            SetMac(s.EthernetExtBlock, field::EthernetExt::MacAddress, *mac);
+            return ParseStatus::Ok;
+        }
+        case text::HeadSerial:
+            return ParseHeadSerial(s, text);
+        default:
+            return ParseStatus::Ok;
     }
 }
 
@@ -180,7 +200,8 @@ ListParse ParseList(PrinterSettings& settings, const TextCatalogue& catalogue,
                     const ItemTable& items, TextId category,
                     std::optional<std::span<const std::string>> cells) {
     if (!cells) return {false, {}};
-    if (category == text::CardTypeConfig) return ParseCardTypeRows(settings, catalogue, items, *cells);
+    if (category == text::CardTypeConfig)
+        return ParseCardTypeRows(settings, catalogue, items, *cells);
     const auto visible = VisibleItems(items, settings.FailedBlocks);
     for (size_t row = 0; row < visible.size(); ++row) {
         // A row the list does not hold is never read as an empty text, which
@@ -246,9 +267,12 @@ std::string InvalidInputMessage(std::string_view label) {
 
 std::string MessageFor(ParseStatus status, std::string_view label) {
     switch (status) {
-    case ParseStatus::OutOfRange: return OutOfRangeMessage(label);
-    case ParseStatus::InvalidInput: return InvalidInputMessage(label);
-    case ParseStatus::Ok: break;
+        case ParseStatus::OutOfRange:
+            return OutOfRangeMessage(label);
+        case ParseStatus::InvalidInput:
+            return InvalidInputMessage(label);
+        case ParseStatus::Ok:
+            break;
     }
     return {};
 }

@@ -6,7 +6,9 @@
 namespace prn {
 namespace {
 
-std::string Number(int64_t value) { return std::to_string(value); }
+std::string Number(int64_t value) {
+    return std::to_string(value);
+}
 
 std::string Attribute(const TextCatalogue& catalogue, bool writable) {
     return catalogue.Text(writable ? text::AttributeReadWrite : text::AttributeRead);
@@ -38,13 +40,16 @@ std::span<const uint8_t> CardEntry(const PrinterSettings& s, size_t entry) {
 FormattedValue CardTypeValue(const PrinterSettings& s, size_t entry, TextId label) {
     auto e = CardEntry(s, entry);
     switch (label) {
-    case text::TableCardType: return {CardTypeName(e[field::CardType::Type]), ""};
-    case text::HeaterSpeed: return {Number(e[field::CardType::HeaterSpeed]), unit::Speed};
-    case text::HeaterTempOffset:
-        return {Number(static_cast<int8_t>(e[field::CardType::HeaterTempOffset]) +
-                       field::CardType::kHeaterTempBase),
-                unit::Celsius};
-    default: return {};
+        case text::TableCardType:
+            return {CardTypeName(e[field::CardType::Type]), ""};
+        case text::HeaterSpeed:
+            return {Number(e[field::CardType::HeaterSpeed]), unit::Speed};
+        case text::HeaterTempOffset:
+            return {Number(static_cast<int8_t>(e[field::CardType::HeaterTempOffset]) +
+                           field::CardType::kHeaterTempBase),
+                    unit::Celsius};
+        default:
+            return {};
     }
 }
 
@@ -141,9 +146,12 @@ int CurrentCleanRecord(uint32_t cleanCount) {
 std::vector<ListRow> CategoryRows(const PrinterSettings& settings, const TextCatalogue& catalogue,
                                   const ItemTable& items, TextId category) {
     switch (category) {
-    case text::CardTypeConfig: return CardTypeRows(settings, catalogue, items);
-    case text::CleanRecord: return CleanRecordRows(settings, catalogue, items);
-    default: return OrdinaryRows(settings, catalogue, items);  // clean period too
+        case text::CardTypeConfig:
+            return CardTypeRows(settings, catalogue, items);
+        case text::CleanRecord:
+            return CleanRecordRows(settings, catalogue, items);
+        default:
+            return OrdinaryRows(settings, catalogue, items);  // clean period too
     }
 }
 
@@ -158,8 +166,7 @@ std::string RowDescription(const PrinterSettings& settings, const TextCatalogue&
         const size_t entry = row / k;
         // The entry's card type name as its first row shows it.
         std::string name;
-        if (settings.ValuesValid)
-            name = CardTypeValue(settings, entry, text::TableCardType).value;
+        if (settings.ValuesValid) name = CardTypeValue(settings, entry, text::TableCardType).value;
         return Description(catalogue.Text(item.label),
                            FillTemplate(catalogue.Text(item.description), name));
     }
@@ -171,7 +178,8 @@ std::string RowDescription(const PrinterSettings& settings, const TextCatalogue&
                            FillTemplate(catalogue.Text(visible.front().description), r));
     }
     if (row >= visible.size()) return {};
-    return Description(catalogue.Text(visible[row].label), catalogue.Text(visible[row].description));
+    return Description(catalogue.Text(visible[row].label),
+                       catalogue.Text(visible[row].description));
 }
 
 }  // namespace prn

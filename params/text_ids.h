@@ -10,12 +10,11 @@ using TextId = int32_t;
 
 namespace text {
 // Categories.
-inline constexpr TextId PrinterInfo = 104, Option = 129, PrinterSetup = 138,
-                        RibbonFilmSetup = 210, CardSetup = 229, CardTypeConfig = 246,
-                        InterfaceSetup = 332, HeadInfo = 365, VersionInfo = 366,
-                        ImageSetting = 367, PrintPosSet = 368, DensitySetup = 369,
-                        SystemSetup = 402, DevPerformance = 416, CleanInfo = 442,
-                        CleanRecord = 443, CleanPeriod = 446;
+inline constexpr TextId PrinterInfo = 104, Option = 129, PrinterSetup = 138, RibbonFilmSetup = 210,
+                        CardSetup = 229, CardTypeConfig = 246, InterfaceSetup = 332, HeadInfo = 365,
+                        VersionInfo = 366, ImageSetting = 367, PrintPosSet = 368,
+                        DensitySetup = 369, SystemSetup = 402, DevPerformance = 416,
+                        CleanInfo = 442, CleanRecord = 443, CleanPeriod = 446;
 
 // Option connection states (read only) and settings.
 inline constexpr TextId CardReader1State = 356, IcRw1State = 358, IcRw2State = 360,
@@ -50,21 +49,18 @@ inline constexpr TextId PrinterId = 318, IpType = 320, IpAddress = 322, DefaultG
 
 // Image, density and system setup.
 inline constexpr TextId YellowBalance = 333, MagentaBalance = 335, CyanBalance = 337,
-                        BlackBalance = 339, ColorBrightness = 383, DensityYmc = 341,
-                        DensityK = 371;
+                        BlackBalance = 339, ColorBrightness = 383, DensityYmc = 341, DensityK = 371;
 inline constexpr TextId ParallelPrint = 387, CardRotatePos = 389, PrintMode = 412;
 
 // Print positions and colour shifts.
 inline constexpr TextId FilmVtcPrintPos = 304, FilmHrzPrintPos = 298, FilmHrzPosSet = 300,
                         CardHrzPrintPos = 296;
 inline constexpr TextId YellowShiftVtcFront = 278, MagentaShiftVtcFront = 280,
-                        CyanShiftVtcFront = 282, BlackShiftVtcFront = 284,
-                        YellowShiftVtcBack = 286, MagentaShiftVtcBack = 288,
-                        CyanShiftVtcBack = 290, BlackShiftVtcBack = 292;
+                        CyanShiftVtcFront = 282, BlackShiftVtcFront = 284, YellowShiftVtcBack = 286,
+                        MagentaShiftVtcBack = 288, CyanShiftVtcBack = 290, BlackShiftVtcBack = 292;
 inline constexpr TextId YellowShiftHrzFront = 270, MagentaShiftHrzFront = 272,
-                        CyanShiftHrzFront = 274, BlackShiftHrzFront = 276,
-                        YellowShiftHrzBack = 343, MagentaShiftHrzBack = 345,
-                        CyanShiftHrzBack = 347, BlackShiftHrzBack = 349;
+                        CyanShiftHrzFront = 274, BlackShiftHrzFront = 276, YellowShiftHrzBack = 343,
+                        MagentaShiftHrzBack = 345, CyanShiftHrzBack = 347, BlackShiftHrzBack = 349;
 
 // Capabilities.
 inline constexpr TextId DuplexPrint = 417, BmpResolution = 419, HighSpeed = 421;
@@ -73,9 +69,9 @@ inline constexpr TextId DuplexPrint = 417, BmpResolution = 419, HighSpeed = 421;
 inline constexpr TextId CleanCounts = 447, MaxPrintCounts = 449, RecordPrintCounts = 444;
 
 // Live status.
-inline constexpr TextId ChassisTemperature = 111, HeadTemperature = 112,
-                        HeaterTemperature = 113, MainStatus = 114, ErrorStatus = 115,
-                        WarningStatus = 116, SpiErrorCode = 351;
+inline constexpr TextId ChassisTemperature = 111, HeadTemperature = 112, HeaterTemperature = 113,
+                        MainStatus = 114, ErrorStatus = 115, WarningStatus = 116,
+                        SpiErrorCode = 351;
 
 // List and window words.
 inline constexpr TextId OptionTemplate = 130, ColumnItem = 258, ColumnStatus = 259,

@@ -1,8 +1,8 @@
+#include "params/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "params/catalogue.h"
 
 namespace prn {
 namespace {
@@ -34,11 +34,13 @@ TEST(TextCatalogue, KeepsTheExactTexts) {
         {267, "The connection is interrupted. Check the cable and printer, then try again later. "},
         {352, "SPI Error Code\u3002"},
         {351, "SPI Error Code"},
-        {186, "If the Buzzer's status is \"ON\". Buzzer will beep when printer occur error or "
-              "warning. Otherwise, the buzzer will keep quiet always."},
-        {388, "\"Yes\": The printer will begin the next page printed after the printing page is "
-              "end of transfer print. \"No\": The printer will begin the next page printed after "
-              "the printing card ejected."},
+        {186,
+         "If the Buzzer's status is \"ON\". Buzzer will beep when printer occur error or "
+         "warning. Otherwise, the buzzer will keep quiet always."},
+        {388,
+         "\"Yes\": The printer will begin the next page printed after the printing page is "
+         "end of transfer print. \"No\": The printer will begin the next page printed after "
+         "the printing card ejected."},
         {334, "Set Yellow color's balance setting(\u00b164)."},
         {250, "The heater's rolling speed in 2nd transfer printing of card type \"%s\"."},
         {444, "No.%d's Print Counts"},

@@ -1,12 +1,13 @@
 // Value texts, units and choice lists of single parameters.
 
+#include "params/format.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "params/format.h"
 #include "params/text_ids.h"
 
 namespace prn {
@@ -15,7 +16,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 class FormatTest : public ::testing::Test {
-protected:
+  protected:
     FormattedValue Show(TextId label) const { return FormatParam(s, label); }
     PrinterSettings s;
 };
@@ -51,7 +52,10 @@ TEST_F(FormatTest, Texts) {
 
     std::memcpy(s.PrinterSerialBlock.data(), "0123456789ABCDEF", 16);
     EXPECT_EQ(Show(text::PrinterSerial).value, "0123456789ABCDEF");
-    std::memcpy(s.HeadSerialBlock.data(), "H\xe9" "AD", 4);  // CP1252 e-acute
+    std::memcpy(s.HeadSerialBlock.data(),
+                "H\xe9"
+                "AD",
+                4);  // CP1252 e-acute
     EXPECT_EQ(Show(text::HeadSerial).value, "H\u00e9AD");
 
     const char record[] = "KVX;V1.23.4;build 7;";
@@ -103,33 +107,27 @@ TEST_F(FormatTest, WordsAndFallbacks) {
 }
 
 TEST_F(FormatTest, NumbersAndUnits) {
-    s.PrinterSetupBlock[3] = 0xFD;                                // -3
+    s.PrinterSetupBlock[3] = 0xFD;                                 // -3
     s.PrinterSetupBlock[6] = 0xFB, s.PrinterSetupBlock[7] = 0x01;  // low byte -5
     s.MaintCounterBlock[5] = 0x56, s.MaintCounterBlock[6] = 0x34, s.MaintCounterBlock[7] = 0x12;
-    s.MaintCounterBlock[8] = 0x99;  // beyond the 24-bit field
-    s.MaintCounterBlock[10] = 0xA8, s.MaintCounterBlock[11] = 0x0A;  // 2728
-    s.PrintPositionBlock[2] = 0xF8, s.PrintPositionBlock[3] = 0x01;  // 504
-    s.PrintPositionBlock[6] = 0x07, s.PrintPositionBlock[7] = 0xFE;  // -505
+    s.MaintCounterBlock[8] = 0x99;                                     // beyond the 24-bit field
+    s.MaintCounterBlock[10] = 0xA8, s.MaintCounterBlock[11] = 0x0A;    // 2728
+    s.PrintPositionBlock[2] = 0xF8, s.PrintPositionBlock[3] = 0x01;    // 504
+    s.PrintPositionBlock[6] = 0x07, s.PrintPositionBlock[7] = 0xFE;    // -505
     s.PrintPositionBlock[18] = 0xF6, s.PrintPositionBlock[19] = 0xFF;  // -10
-    s.EthernetExtBlock[15] = 240, s.EthernetExtBlock[18] = 0x80;   // beyond 2^31
+    s.EthernetExtBlock[15] = 240, s.EthernetExtBlock[18] = 0x80;       // beyond 2^31
     s.CleanInfoBlock[16] = 13;
     struct Case {
         TextId label;
         const char* value;
         const char* unit;
     } cases[] = {
-        {text::DelayPowerDown, "-3", "min"},
-        {text::SleepMode, "-5", "min"},
-        {text::CardCount, "1193046", "pic"},
-        {text::AverageResistance, "2728", "\u03a9"},
-        {text::CardHrzPrintPos, "5.04", "mm"},
-        {text::FilmHrzPrintPos, "-5.05", "mm"},
-        {text::FilmVtcPrintPos, "-10", "dot"},
-        {text::Timeouts, "2147483888", "sec"},
-        {text::LcdContrast, "0", ""},
-        {text::CleanCounts, "13", ""},
-        {text::RibbonNearEnd, "0", "%"},
-        {text::DecurlFront, "0", "sec"},
+        {text::DelayPowerDown, "-3", "min"},   {text::SleepMode, "-5", "min"},
+        {text::CardCount, "1193046", "pic"},   {text::AverageResistance, "2728", "\u03a9"},
+        {text::CardHrzPrintPos, "5.04", "mm"}, {text::FilmHrzPrintPos, "-5.05", "mm"},
+        {text::FilmVtcPrintPos, "-10", "dot"}, {text::Timeouts, "2147483888", "sec"},
+        {text::LcdContrast, "0", ""},          {text::CleanCounts, "13", ""},
+        {text::RibbonNearEnd, "0", "%"},       {text::DecurlFront, "0", "sec"},
         {text::FirstTransferWait, "0", "min"},
     };
     for (const Case& c : cases) {

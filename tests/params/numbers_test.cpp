@@ -1,10 +1,10 @@
+#include "params/numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 #include <limits>
-
-#include "params/numbers.h"
 
 namespace prn {
 namespace {
@@ -14,9 +14,21 @@ TEST(ReadInteger, AutomaticBaseAndStopCharacter) {
         const char* text;
         int32_t value;
     } cases[] = {
-        {"0x10", 16},  {"0X1f", 31},     {"010", 8},     {"7 mm", 7},   {"abc", 0},
-        {"-1", -1},    {"", 0},          {"  +42", 42},  {"\t-0x10", -16}, {"08", 0},
-        {"0x", 0},     {"0xg", 0},       {"12abc", 12},  {"- 5", 0},    {"192.168", 192},
+        {"0x10", 16},
+        {"0X1f", 31},
+        {"010", 8},
+        {"7 mm", 7},
+        {"abc", 0},
+        {"-1", -1},
+        {"", 0},
+        {"  +42", 42},
+        {"\t-0x10", -16},
+        {"08", 0},
+        {"0x", 0},
+        {"0xg", 0},
+        {"12abc", 12},
+        {"- 5", 0},
+        {"192.168", 192},
         {"2147483647", std::numeric_limits<int32_t>::max()},
         {"2147483648", std::numeric_limits<int32_t>::max()},
         {"99999999999999999999", std::numeric_limits<int32_t>::max()},
@@ -32,10 +44,20 @@ TEST(ReadDecimal, PointNotationSignExponentAndRest) {
         const char* text;
         double value;
     } cases[] = {
-        {"5.05", 5.05}, {"-5", -5.0},  {" +1.5mm", 1.5}, {"1e2", 100.0}, {"2.5E-1", 0.25},
-        {"abc", 0.0},   {"", 0.0},     {"3,5", 3.0},     {".5", 0.5},    {"--1", 0.0},
-        {"0x10", 16.0}, {"1e999", std::numeric_limits<double>::infinity()},
-        {"-1e999", -std::numeric_limits<double>::infinity()}, {"1e-999", 0.0},
+        {"5.05", 5.05},
+        {"-5", -5.0},
+        {" +1.5mm", 1.5},
+        {"1e2", 100.0},
+        {"2.5E-1", 0.25},
+        {"abc", 0.0},
+        {"", 0.0},
+        {"3,5", 3.0},
+        {".5", 0.5},
+        {"--1", 0.0},
+        {"0x10", 16.0},
+        {"1e999", std::numeric_limits<double>::infinity()},
+        {"-1e999", -std::numeric_limits<double>::infinity()},
+        {"1e-999", 0.0},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadDecimal(c.text), c.value) << '"' << c.text << '"';
     EXPECT_TRUE(std::isnan(ReadDecimal("nan")));
@@ -45,7 +67,8 @@ TEST(Numbers, IndependentOfTheProcessLocale) {
     // A locale with a decimal comma, when the machine has one.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
-    bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    bool comma =
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
     EXPECT_EQ(ReadDecimal("5.05"), 5.05);
     EXPECT_EQ(FormatFixed2(5.04), "5.04");
     EXPECT_EQ(FormatFixed2(-0.05), "-0.05");

@@ -1,5 +1,7 @@
 // Reading edited texts back into the setting blocks.
 
+#include "params/parse.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +13,6 @@
 
 #include "params/format.h"
 #include "params/param_fields.h"
-#include "params/parse.h"
 #include "platform/codepage.h"
 
 namespace prn {
@@ -22,7 +23,7 @@ constexpr ParseStatus Ok = ParseStatus::Ok, Range = ParseStatus::OutOfRange,
                       Invalid = ParseStatus::InvalidInput;
 
 class ParseTest : public ::testing::Test {
-protected:
+  protected:
     ParseStatus Parse(TextId label, std::string_view text, EditKind kind = EditKind::Typed) {
         return ParseParam(s, ParamItem{label, 0, kind, 0}, text);
     }
@@ -38,35 +39,56 @@ struct IntCase {
 
 TEST_F(ParseTest, IntegersAreRangeCheckedBeforeNarrowing) {
     const IntCase cases[] = {
-        {text::LcdContrast, "0x10", Ok, 16}, {text::LcdContrast, "010", Ok, 8},
-        {text::LcdContrast, "7 mm", Ok, 7},  {text::LcdContrast, "abc", Ok, 0},
-        {text::LcdContrast, "-1", Range, 0}, {text::LcdContrast, "256", Range, 0},
-        {text::DelayPowerDown, "0", Ok, 0},  {text::DelayPowerDown, "5", Ok, 5},
-        {text::DelayPowerDown, "120", Ok, 120}, {text::DelayPowerDown, "4", Range, 0},
-        {text::DelayPowerDown, "121", Range, 0}, {text::SleepMode, "0", Ok, 0},
-        {text::SleepMode, "4", Range, 0},    {text::SleepMode, "121", Range, 0},
+        {text::LcdContrast, "0x10", Ok, 16},
+        {text::LcdContrast, "010", Ok, 8},
+        {text::LcdContrast, "7 mm", Ok, 7},
+        {text::LcdContrast, "abc", Ok, 0},
+        {text::LcdContrast, "-1", Range, 0},
+        {text::LcdContrast, "256", Range, 0},
+        {text::DelayPowerDown, "0", Ok, 0},
+        {text::DelayPowerDown, "5", Ok, 5},
+        {text::DelayPowerDown, "120", Ok, 120},
+        {text::DelayPowerDown, "4", Range, 0},
+        {text::DelayPowerDown, "121", Range, 0},
+        {text::SleepMode, "0", Ok, 0},
+        {text::SleepMode, "4", Range, 0},
+        {text::SleepMode, "121", Range, 0},
         {text::YellowShiftHrzFront, "-127", Ok, -127},
         {text::YellowShiftHrzFront, "127", Ok, 127},
         {text::YellowShiftHrzFront, "-128", Range, 0},
         {text::YellowShiftHrzFront, "128", Range, 0},
         {text::BlackShiftHrzBack, "-128", Range, 0},
-        {text::BlackBalance, "33", Range, 0}, {text::BlackBalance, "-33", Range, 0},
-        {text::BlackBalance, "-32", Ok, -32}, {text::DensityK, "32", Ok, 32},
-        {text::YellowBalance, "64", Ok, 64}, {text::YellowBalance, "65", Range, 0},
-        {text::AverageResistance, "2728", Ok, 2728}, {text::AverageResistance, "3472", Ok, 3472},
-        {text::AverageResistance, "2727", Range, 0}, {text::AverageResistance, "3473", Range, 0},
-        {text::CardCount, "0", Ok, 0},       {text::CardCount, "-5", Range, 0},
+        {text::BlackBalance, "33", Range, 0},
+        {text::BlackBalance, "-33", Range, 0},
+        {text::BlackBalance, "-32", Ok, -32},
+        {text::DensityK, "32", Ok, 32},
+        {text::YellowBalance, "64", Ok, 64},
+        {text::YellowBalance, "65", Range, 0},
+        {text::AverageResistance, "2728", Ok, 2728},
+        {text::AverageResistance, "3472", Ok, 3472},
+        {text::AverageResistance, "2727", Range, 0},
+        {text::AverageResistance, "3473", Range, 0},
+        {text::CardCount, "0", Ok, 0},
+        {text::CardCount, "-5", Range, 0},
         {text::CardCount, "16777215", Ok, 16777215},
         {text::CardCount, "16777216", Range, 0},
-        {text::FilmVtcPrintPos, "-10", Ok, -10}, {text::FilmVtcPrintPos, "11", Range, 0},
-        {text::CyanShiftVtcBack, "10", Ok, 10}, {text::CyanShiftVtcBack, "-11", Range, 0},
-        {text::PrinterId, "15", Ok, 15},     {text::PrinterId, "16", Range, 0},
-        {text::Timeouts, "240", Ok, 240},    {text::Timeouts, "241", Range, 0},
+        {text::FilmVtcPrintPos, "-10", Ok, -10},
+        {text::FilmVtcPrintPos, "11", Range, 0},
+        {text::CyanShiftVtcBack, "10", Ok, 10},
+        {text::CyanShiftVtcBack, "-11", Range, 0},
+        {text::PrinterId, "15", Ok, 15},
+        {text::PrinterId, "16", Range, 0},
+        {text::Timeouts, "240", Ok, 240},
+        {text::Timeouts, "241", Range, 0},
         {text::Timeouts, "99999999999", Range, 0},
-        {text::FirstTransferWait, "60", Ok, 60}, {text::FirstTransferWait, "61", Range, 0},
-        {text::RibbonNearEnd, "100", Ok, 100}, {text::FilmNearEnd, "101", Range, 0},
-        {text::DecurlBack, "5", Ok, 5},      {text::DecurlFront, "6", Range, 0},
-        {text::CardRotatePos, "-10", Ok, -10}, {text::CardRotatePos, "-11", Range, 0},
+        {text::FirstTransferWait, "60", Ok, 60},
+        {text::FirstTransferWait, "61", Range, 0},
+        {text::RibbonNearEnd, "100", Ok, 100},
+        {text::FilmNearEnd, "101", Range, 0},
+        {text::DecurlBack, "5", Ok, 5},
+        {text::DecurlFront, "6", Range, 0},
+        {text::CardRotatePos, "-10", Ok, -10},
+        {text::CardRotatePos, "-11", Range, 0},
     };
     for (const IntCase& c : cases) {
         PrinterSettings before = s;
@@ -76,8 +98,10 @@ TEST_F(ParseTest, IntegersAreRangeCheckedBeforeNarrowing) {
         WriteField(BlockImage(s, f->block), f->offset, f->stored, 3);
         EXPECT_EQ(Parse(c.label, c.text), c.status) << c.label << " \"" << c.text << '"';
         const int64_t got = ReadField(BlockImage(s, f->block), f->offset, f->stored);
-        if (c.status == Ok) EXPECT_EQ(got, c.stored) << c.label << " \"" << c.text << '"';
-        else EXPECT_EQ(got, 3) << c.label << " \"" << c.text << "\" changed the field";
+        if (c.status == Ok)
+            EXPECT_EQ(got, c.stored) << c.label << " \"" << c.text << '"';
+        else
+            EXPECT_EQ(got, 3) << c.label << " \"" << c.text << "\" changed the field";
         s = before;
     }
 }
@@ -162,7 +186,7 @@ TEST_F(ParseTest, ChosenTextsMatchExactly) {
         {text::IcRw2Setting, "Connect", &s.OptionSetupBlock[4], 1},
         {text::Language, "English", &s.SystemConfigBlock[2], 2},
         {text::BmpResolution, "300x600", &s.CapabilityBlock[2], 0x55},  // shown only
-        {text::RibbonType, "YMCK", &s.RibbonFilmBlock[2], 0x55},       // shown only
+        {text::RibbonType, "YMCK", &s.RibbonFilmBlock[2], 0x55},        // shown only
     };
     for (const auto& c : cases) {
         *c.byte = 0x55;
@@ -231,7 +255,7 @@ TEST_F(ParseTest, AddressesStoreFirstOctetHighest) {
 }
 
 class HeadSerialTest : public ParseTest {
-protected:
+  protected:
     void Store(const char* serial) {
         s.HeadSerialBlock.fill(0);
         std::memcpy(s.HeadSerialBlock.data(), serial, std::strlen(serial));
@@ -266,7 +290,9 @@ TEST_F(HeadSerialTest, ShorterTextLeavesNothingOfTheOld) {
 }
 
 TEST_F(HeadSerialTest, UnchangedTextClearsTheEditFlag) {
-    Store("H\xe9" "AD-1");
+    Store(
+        "H\xe9"
+        "AD-1");
     s.HeadSerialEdited = true;
     const auto before = s.HeadSerialBlock;
     ASSERT_EQ(Parse(text::HeadSerial, "H\u00e9AD-1"), Ok);
@@ -291,8 +317,10 @@ TEST_F(HeadSerialTest, DoubleByteFormLongerThanTheFieldIsRefused) {
     EXPECT_EQ(Stored().substr(0, 4), std::string("OLD\0", 4));
     EXPECT_EQ(Parse(text::HeadSerial, nine.substr(0, 8 * 3)), Ok);  // 16 bytes fit
     EXPECT_EQ(FormatParam(s, text::HeadSerial).value, nine.substr(0, 8 * 3));
-    if (old) setenv("PRNSETUP_CODEPAGE", saved.c_str(), 1);
-    else unsetenv("PRNSETUP_CODEPAGE");
+    if (old)
+        setenv("PRNSETUP_CODEPAGE", saved.c_str(), 1);
+    else
+        unsetenv("PRNSETUP_CODEPAGE");
 }
 
 TEST(ParseMessages, NameTheLabel) {
@@ -304,7 +332,7 @@ TEST(ParseMessages, NameTheLabel) {
 
 // ParseList over the rows of a category.
 class ParseListTest : public ::testing::Test {
-protected:
+  protected:
     ListParse Run(bool server, TextId category, const Strings& cells) {
         return ParseList(s, catalogue, Table(server, category), category,
                          std::span<const std::string>(cells));
@@ -323,7 +351,8 @@ protected:
 };
 
 TEST_F(ParseListTest, WalksTheRowsInOrder) {
-    auto r = Run(false, text::PrinterSetup, {"ON", "5", "10", "English", "0x20", "ON", "OFF", "60"});
+    auto r =
+        Run(false, text::PrinterSetup, {"ON", "5", "10", "English", "0x20", "ON", "OFF", "60"});
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.message, "");
     EXPECT_EQ(s.PrinterSetupBlock[1], 1);
@@ -337,11 +366,12 @@ TEST_F(ParseListTest, WalksTheRowsInOrder) {
 
 TEST_F(ParseListTest, FirstFailureStopsTheWalk) {
     s.SystemConfigBlock[5] = 99;
-    auto r = Run(false, text::PrinterSetup, {"ON", "4", "10", "English", "0x20", "ON", "OFF", "60"});
+    auto r =
+        Run(false, text::PrinterSetup, {"ON", "4", "10", "English", "0x20", "ON", "OFF", "60"});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "Param \"Delay Power Down\" out of the range. Input again please!");
-    EXPECT_EQ(s.PrinterSetupBlock[1], 1);      // before: stored
-    EXPECT_EQ(s.PrinterSetupBlock[6], 0);      // after: not read
+    EXPECT_EQ(s.PrinterSetupBlock[1], 1);  // before: stored
+    EXPECT_EQ(s.PrinterSetupBlock[6], 0);  // after: not read
     EXPECT_EQ(s.SystemConfigBlock[5], 99);
 }
 
@@ -365,11 +395,13 @@ TEST_F(ParseListTest, HiddenItemsShiftTheRows) {
 }
 
 TEST_F(ParseListTest, InvalidAddressNamesTheLabel) {
-    auto r = Run(false, text::InterfaceSetup,
-                 {"1", "Static", "10.0.0.1", "10.0.0", "255.0.0.0", "00-11-22-33-44-55", "5", "ON"});
+    auto r =
+        Run(false, text::InterfaceSetup,
+            {"1", "Static", "10.0.0.1", "10.0.0", "255.0.0.0", "00-11-22-33-44-55", "5", "ON"});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message,
-              "Param \"Default Gateway\" : invalid input value or wrong format. Input again please!");
+    EXPECT_EQ(
+        r.message,
+        "Param \"Default Gateway\" : invalid input value or wrong format. Input again please!");
     EXPECT_EQ(s.EthernetBlock[8], 10);
 }
 
@@ -380,13 +412,13 @@ TEST_F(ParseListTest, StoredValuesOutsideTheRangeFailUnchanged) {
 }
 
 TEST_F(ParseListTest, MissingRowsFailSilently) {
-    EXPECT_EQ(ParseList(s, catalogue, Table(false, text::PrinterSetup), text::PrinterSetup,
-                        std::nullopt)
-                  .message,
-              "");
-    EXPECT_FALSE(ParseList(s, catalogue, Table(false, text::PrinterSetup), text::PrinterSetup,
-                           std::nullopt)
-                     .ok);
+    EXPECT_EQ(
+        ParseList(s, catalogue, Table(false, text::PrinterSetup), text::PrinterSetup, std::nullopt)
+            .message,
+        "");
+    EXPECT_FALSE(
+        ParseList(s, catalogue, Table(false, text::PrinterSetup), text::PrinterSetup, std::nullopt)
+            .ok);
     auto r = Run(false, text::PrinterSetup, {"ON", "5"});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "");
@@ -406,36 +438,49 @@ Strings CardRows(const std::vector<std::pair<std::string, std::string>>& entries
 
 TEST_F(ParseListTest, CardTypeRows) {
     auto r = Run(false, text::CardTypeConfig,
-                 CardRows({{"20", "202"}, {"25", "202"}, {"30", "202"},
-                           {"35", "182"}, {"40", "212"}, {"300", "200"}}));
+                 CardRows({{"20", "202"},
+                           {"25", "202"},
+                           {"30", "202"},
+                           {"35", "182"},
+                           {"40", "212"},
+                           {"300", "200"}}));
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(s.CardTypeBlock[4 * 3 + 2], 35);
     EXPECT_EQ(GetI8(s.CardTypeBlock, 4 * 3 + 3), -20);
     EXPECT_EQ(GetI8(s.CardTypeBlock, 4 * 4 + 3), 10);
     EXPECT_EQ(s.CardTypeBlock[4 * 5 + 2], 300 & 0xFF);  // no range check
     EXPECT_EQ(GetI8(s.CardTypeBlock, 4 * 5 + 3), -2);
-    EXPECT_EQ(s.CardTypeBlock[1], 0);  // the card type is not parsed
+    EXPECT_EQ(s.CardTypeBlock[1], 0);   // the card type is not parsed
     EXPECT_EQ(s.CardTypeBlock[2], 20);  // the fixed entries are parsed too
 
     s.CardTypeBlock.fill(0);
     r = Run(false, text::CardTypeConfig,
-            CardRows({{"20", "202"}, {"25", "202"}, {"30", "202"},
-                      {"35", "213"}, {"40", "212"}, {"45", "200"}}));
+            CardRows({{"20", "202"},
+                      {"25", "202"},
+                      {"30", "202"},
+                      {"35", "213"},
+                      {"40", "212"},
+                      {"45", "200"}}));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message, "Param \"Heater Temperature Offset\" out of the range. Input again please!");
+    EXPECT_EQ(r.message,
+              "Param \"Heater Temperature Offset\" out of the range. Input again please!");
     EXPECT_EQ(s.CardTypeBlock[4 * 3 + 2], 35);  // stored before the failure
     EXPECT_EQ(s.CardTypeBlock[4 * 4 + 2], 0);   // not reached
 
     // A fixed entry holding a temperature outside the range fails as well.
     r = Run(false, text::CardTypeConfig,
-            CardRows({{"20", "181"}, {"25", "202"}, {"30", "202"},
-                      {"35", "202"}, {"40", "212"}, {"45", "200"}}));
+            CardRows({{"20", "181"},
+                      {"25", "202"},
+                      {"30", "202"},
+                      {"35", "202"},
+                      {"40", "212"},
+                      {"45", "200"}}));
     EXPECT_FALSE(r.ok);
 }
 
 TEST_F(ParseListTest, CardTypeRowsNeedAllEighteen) {
-    Strings cells = CardRows({{"20", "202"}, {"25", "202"}, {"30", "202"},
-                              {"35", "182"}, {"40", "212"}, {"45", "200"}});
+    Strings cells = CardRows(
+        {{"20", "202"}, {"25", "202"}, {"30", "202"}, {"35", "182"}, {"40", "212"}, {"45", "200"}});
     cells.pop_back();
     auto r = Run(false, text::CardTypeConfig, cells);
     EXPECT_FALSE(r.ok);

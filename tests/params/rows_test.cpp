@@ -1,12 +1,13 @@
 // The rows of the parameter list and the description pane.
 
+#include "params/rows.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "params/item_tables.h"
-#include "params/rows.h"
 
 namespace prn {
 namespace {
@@ -14,13 +15,14 @@ namespace {
 using Strings = std::vector<std::string>;
 
 class RowsTest : public ::testing::Test {
-protected:
+  protected:
     RowsTest() { s.ValuesValid = true; }
 
     std::vector<ListRow> Rows(bool server, TextId category) const {
         const ItemTables& t = server ? serverTables : clientTables;
         for (size_t i = 0; i < t.categoryCount; ++i) {
-            if (t.categoryIds[i] == category) return CategoryRows(s, catalogue, *t.TableFor(i), category);
+            if (t.categoryIds[i] == category)
+                return CategoryRows(s, catalogue, *t.TableFor(i), category);
         }
         ADD_FAILURE() << "no category " << category;
         return {};
@@ -96,12 +98,12 @@ TEST_F(RowsTest, HiddenBlocksCloseUpTheRows) {
 }
 
 TEST_F(RowsTest, CardTypeTableListsSixEntries) {
-    s.CardTypeBlock[1] = 0;                            // PVC
-    s.CardTypeBlock[4 * 3 + 1] = 3;                    // Card 1
-    s.CardTypeBlock[4 * 3 + 2] = 35;                   // speed
+    s.CardTypeBlock[1] = 0;                                  // PVC
+    s.CardTypeBlock[4 * 3 + 1] = 3;                          // Card 1
+    s.CardTypeBlock[4 * 3 + 2] = 35;                         // speed
     s.CardTypeBlock[4 * 3 + 3] = static_cast<uint8_t>(-20);  // 182
-    s.CardTypeBlock[4 * 5 + 1] = 9;                    // no name
-    s.CardTypeBlock[4 * 5 + 3] = 10;                   // 212
+    s.CardTypeBlock[4 * 5 + 1] = 9;                          // no name
+    s.CardTypeBlock[4 * 5 + 3] = 10;                         // 212
     auto rows = Rows(false, text::CardTypeConfig);
     ASSERT_EQ(rows.size(), 18u);
     for (size_t entry = 0; entry < 6; ++entry) {
