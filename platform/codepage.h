@@ -14,9 +14,11 @@
 namespace prn {
 
 // lossy, when given, is set to whether any character had to be replaced.
-std::string Utf8ToCodePage(std::string_view utf8, const std::string& codepage, bool* lossy = nullptr);
+std::string Utf8ToCodePage(std::string_view utf8, const std::string& codepage,
+                           bool* lossy = nullptr);
 std::string CodePageToUtf8(std::string_view bytes, const std::string& codepage);
-std::string Utf16ToCodePage(std::u16string_view text, const std::string& codepage, bool* lossy = nullptr);
+std::string Utf16ToCodePage(std::u16string_view text, const std::string& codepage,
+                            bool* lossy = nullptr);
 std::u16string CodePageToUtf16(std::string_view bytes, const std::string& codepage);
 
 // Whether iconv can convert between UTF-8 and codepage in both directions.

@@ -51,27 +51,27 @@ bool PreparePipeFolder(const std::string& dir, std::string& error);
 
 // One accepted client of the server.
 class PipeConnection {
- public:
-  PipeConnection(UniqueFd fd, UniqueFd stop, bool refused);
+  public:
+    PipeConnection(UniqueFd fd, UniqueFd stop, bool refused);
 
-  // The client was neither this user nor root: nothing of it is read, and
-  // the connection counts as an empty one.
-  bool Refused() const { return refused_; }
+    // The client was neither this user nor root: nothing of it is read, and
+    // the connection counts as an empty one.
+    bool Refused() const { return refused_; }
 
-  // Reads the client's message: up to cap bytes of it (the rest of a longer
-  // message is dropped). The byte count; 0 for an empty message, a client
-  // that closed without sending, or a refused client; -1 on failure, on the
-  // time running out (timeoutMs, -1 for no limit) or when the server stops.
-  int Read(uint8_t* buf, size_t cap, int timeoutMs);
+    // Reads the client's message: up to cap bytes of it (the rest of a longer
+    // message is dropped). The byte count; 0 for an empty message, a client
+    // that closed without sending, or a refused client; -1 on failure, on the
+    // time running out (timeoutMs, -1 for no limit) or when the server stops.
+    int Read(uint8_t* buf, size_t cap, int timeoutMs);
 
-  // Sends one message to the client. The byte count, or -1 on failure or
-  // when the client does not take it within timeoutMs.
-  int Write(const uint8_t* data, size_t len, int timeoutMs);
+    // Sends one message to the client. The byte count, or -1 on failure or
+    // when the client does not take it within timeoutMs.
+    int Write(const uint8_t* data, size_t len, int timeoutMs);
 
- private:
-  UniqueFd fd_;
-  UniqueFd stop_;  // the server's stop signal, shared
-  bool refused_;
+  private:
+    UniqueFd fd_;
+    UniqueFd stop_;  // the server's stop signal, shared
+    bool refused_;
 };
 
 enum class PipeAccept { Connected, Stopped, Timeout, Failed };
@@ -80,64 +80,64 @@ enum class PipeAccept { Connected, Stopped, Timeout, Failed };
 // served, one more waits in the queue and further ones are told the pipe is
 // busy.
 class PipeServer {
- public:
-  PipeServer() = default;
-  ~PipeServer();  // stops serving and removes the socket
-  PipeServer(const PipeServer&) = delete;
-  PipeServer& operator=(const PipeServer&) = delete;
+  public:
+    PipeServer() = default;
+    ~PipeServer();  // stops serving and removes the socket
+    PipeServer(const PipeServer&) = delete;
+    PipeServer& operator=(const PipeServer&) = delete;
 
-  // Starts serving queueName's pipe in dir (settings::PipeDir() by
-  // default). False, with Error() saying why, when there is no name, the
-  // folder is unsafe, another server serves the pipe, or the socket cannot
-  // be made. Call once.
-  bool Create(const std::string& queueName);
-  bool Create(const std::string& dir, const std::string& queueName);
+    // Starts serving queueName's pipe in dir (settings::PipeDir() by
+    // default). False, with Error() saying why, when there is no name, the
+    // folder is unsafe, another server serves the pipe, or the socket cannot
+    // be made. Call once.
+    bool Create(const std::string& queueName);
+    bool Create(const std::string& dir, const std::string& queueName);
 
-  // The socket path, once created.
-  const std::string& Path() const { return path_; }
-  const std::string& Error() const { return error_; }
+    // The socket path, once created.
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
 
-  // Waits for the next client (timeoutMs, -1 for no limit). Connected with
-  // out set; Stopped once Stop was called (and on every later call);
-  // Timeout; Failed when not serving or accepting failed.
-  PipeAccept Accept(std::unique_ptr<PipeConnection>& out, int timeoutMs = -1);
+    // Waits for the next client (timeoutMs, -1 for no limit). Connected with
+    // out set; Stopped once Stop was called (and on every later call);
+    // Timeout; Failed when not serving or accepting failed.
+    PipeAccept Accept(std::unique_ptr<PipeConnection>& out, int timeoutMs = -1);
 
-  // Ends every current and later wait of Accept and of the connections'
-  // reads and writes. Safe from any thread.
-  void Stop();
+    // Ends every current and later wait of Accept and of the connections'
+    // reads and writes. Safe from any thread.
+    void Stop();
 
- private:
-  std::string path_;
-  std::string error_;
-  UniqueFd listen_;
-  UniqueFd lock_;
-  Wakeup stop_;
-  ino_t inode_ = 0;
+  private:
+    std::string path_;
+    std::string error_;
+    UniqueFd listen_;
+    UniqueFd lock_;
+    Wakeup stop_;
+    ino_t inode_ = 0;
 };
 
 // The client side: connects to a queue's pipe and sends one message.
 class PipeClient {
- public:
-  // Connects to queueName's pipe in dir (settings::PipeDir() by default).
-  // While the server is busy it keeps trying for up to busyWaitMs. False
-  // when no server serves the pipe, or it is still busy when the wait ends.
-  bool Connect(const std::string& queueName, int busyWaitMs);
-  bool Connect(const std::string& dir, const std::string& queueName, int busyWaitMs);
+  public:
+    // Connects to queueName's pipe in dir (settings::PipeDir() by default).
+    // While the server is busy it keeps trying for up to busyWaitMs. False
+    // when no server serves the pipe, or it is still busy when the wait ends.
+    bool Connect(const std::string& queueName, int busyWaitMs);
+    bool Connect(const std::string& dir, const std::string& queueName, int busyWaitMs);
 
-  // Sends text as one message of UTF-16LE code units, no terminator. True
-  // when the whole message was sent (within kPipeSendWaitMs).
-  bool Send(std::u16string_view text);
-  bool SendBytes(const uint8_t* data, size_t len);
+    // Sends text as one message of UTF-16LE code units, no terminator. True
+    // when the whole message was sent (within kPipeSendWaitMs).
+    bool Send(std::u16string_view text);
+    bool SendBytes(const uint8_t* data, size_t len);
 
-  // Reads one message from the server (the acknowledgement) into buf, at
-  // most cap bytes. The byte count; 0 when the server closed without
-  // answering; -1 on failure or when timeoutMs passes.
-  int Receive(uint8_t* buf, size_t cap, int timeoutMs);
+    // Reads one message from the server (the acknowledgement) into buf, at
+    // most cap bytes. The byte count; 0 when the server closed without
+    // answering; -1 on failure or when timeoutMs passes.
+    int Receive(uint8_t* buf, size_t cap, int timeoutMs);
 
-  void Close() { fd_.Reset(); }
+    void Close() { fd_.Reset(); }
 
- private:
-  UniqueFd fd_;
+  private:
+    UniqueFd fd_;
 };
 
 }  // namespace prn

@@ -14,72 +14,88 @@ namespace {
 
 // The variable's value, or fallback when it is unset or empty.
 std::string Env(const char* name, std::string fallback = {}) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0') return fallback;
-  return v;
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') return fallback;
+    return v;
 }
 
 // The per-user runtime folder of the tools, without trailing slash.
 std::string RuntimeBase() {
-  std::string xdg = Env("XDG_RUNTIME_DIR");
-  if (!xdg.empty()) return xdg + "/prnsetup";
-  return "/tmp/prnsetup-" + std::to_string(::geteuid());
+    std::string xdg = Env("XDG_RUNTIME_DIR");
+    if (!xdg.empty()) return xdg + "/prnsetup";
+    return "/tmp/prnsetup-" + std::to_string(::geteuid());
 }
 
 bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
 
 std::string SpoolerFile() {
-  std::string set = Env("PRNSETUP_SPOOLER");
-  if (!set.empty()) return set;
-  std::string config = Env("XDG_CONFIG_HOME");
-  if (config.empty()) {
-    std::string home = Env("HOME");
-    if (!home.empty()) config = home + "/.config";
-  }
-  if (!config.empty()) {
-    std::string user = config + "/prnsetup/spooler.conf";
-    if (Exists(user)) return user;
-  }
-  return "/etc/prnsetup/spooler.conf";
+    std::string set = Env("PRNSETUP_SPOOLER");
+    if (!set.empty()) return set;
+    std::string config = Env("XDG_CONFIG_HOME");
+    if (config.empty()) {
+        std::string home = Env("HOME");
+        if (!home.empty()) config = home + "/.config";
+    }
+    if (!config.empty()) {
+        std::string user = config + "/prnsetup/spooler.conf";
+        if (Exists(user)) return user;
+    }
+    return "/etc/prnsetup/spooler.conf";
 }
 
-std::string UsbDir() { return Env("PRNSETUP_USB_DIR", RuntimeBase() + "/usb"); }
+std::string UsbDir() {
+    return Env("PRNSETUP_USB_DIR", RuntimeBase() + "/usb");
+}
 
-std::string DataDir() { return Env("PRNSETUP_DATA_DIR", PRN_INSTALL_DATADIR); }
+std::string DataDir() {
+    return Env("PRNSETUP_DATA_DIR", PRN_INSTALL_DATADIR);
+}
 
-std::string CodePage() { return Env("PRNSETUP_CODEPAGE", "CP1252"); }
+std::string CodePage() {
+    return Env("PRNSETUP_CODEPAGE", "CP1252");
+}
 
-std::string ModuleDest() { return Env("PRNSETUP_MODULE_DEST", "255.255.255.255"); }
+std::string ModuleDest() {
+    return Env("PRNSETUP_MODULE_DEST", "255.255.255.255");
+}
 
 std::vector<std::string> ModuleLocal() {
-  std::vector<std::string> out;
-  const std::string all = Env("PRNSETUP_MODULE_LOCAL");
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t comma = all.find(',', start);
-    if (comma == std::string::npos) comma = all.size();
-    std::string item = all.substr(start, comma - start);
-    const auto first = item.find_first_not_of(" \t");
-    if (first != std::string::npos) {
-      const auto last = item.find_last_not_of(" \t");
-      out.push_back(item.substr(first, last - first + 1));
+    std::vector<std::string> out;
+    const std::string all = Env("PRNSETUP_MODULE_LOCAL");
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t comma = all.find(',', start);
+        if (comma == std::string::npos) comma = all.size();
+        std::string item = all.substr(start, comma - start);
+        const auto first = item.find_first_not_of(" \t");
+        if (first != std::string::npos) {
+            const auto last = item.find_last_not_of(" \t");
+            out.push_back(item.substr(first, last - first + 1));
+        }
+        start = comma + 1;
     }
-    start = comma + 1;
-  }
-  return out;
+    return out;
 }
 
-std::string ModuleLogin() { return Env("PRNSETUP_MODULE_LOGIN", "kovex"); }
+std::string ModuleLogin() {
+    return Env("PRNSETUP_MODULE_LOGIN", "kovex");
+}
 
-std::string ModulePassword() { return Env("PRNSETUP_MODULE_PASSWORD", "kovex"); }
+std::string ModulePassword() {
+    return Env("PRNSETUP_MODULE_PASSWORD", "kovex");
+}
 
-std::string PipeDir() { return Env("PRNSETUP_PIPE_DIR", RuntimeBase()); }
+std::string PipeDir() {
+    return Env("PRNSETUP_PIPE_DIR", RuntimeBase());
+}
 
-std::string UsbDevRoot() { return Env("PRNSETUP_USB_DEV_ROOT", "/dev/usb"); }
+std::string UsbDevRoot() {
+    return Env("PRNSETUP_USB_DEV_ROOT", "/dev/usb");
+}
 
 }  // namespace prn::settings

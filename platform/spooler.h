@@ -15,15 +15,15 @@ namespace prn {
 
 // A queue's level-2 information, the parts the tools use.
 struct QueueInfo {
-  std::string portName;
-  uint32_t jobCount = 0;
+    std::string portName;
+    uint32_t jobCount = 0;
 };
 
 // A local port record (level 2).
 struct PortRecord {
-  std::string name;
-  std::string monitor;
-  std::string description;
+    std::string name;
+    std::string monitor;
+    std::string description;
 };
 
 // The port monitor's "GetConfig" block: its size, and where the printer's
@@ -55,31 +55,31 @@ inline constexpr uint32_t kJobStatusComplete = 0x1000;
 inline constexpr uint32_t kJobStatusRetained = 0x2000;
 
 class Spooler {
- public:
-  virtual ~Spooler() = default;
+  public:
+    virtual ~Spooler() = default;
 
-  // The queue's port name and job count; nullopt when the queue cannot be
-  // opened (unknown name, or the spooler itself unavailable).
-  virtual std::optional<QueueInfo> GetQueueInfo(const std::string& queue) = 0;
+    // The queue's port name and job count; nullopt when the queue cannot be
+    // opened (unknown name, or the spooler itself unavailable).
+    virtual std::optional<QueueInfo> GetQueueInfo(const std::string& queue) = 0;
 
-  // Replaces out with the local port records, in the spooler's order.
-  // False (out emptied) when the spooler is unavailable.
-  virtual bool EnumPorts(std::vector<PortRecord>& out) = 0;
+    // Replaces out with the local port records, in the spooler's order.
+    // False (out emptied) when the spooler is unavailable.
+    virtual bool EnumPorts(std::vector<PortRecord>& out) = 0;
 
-  // Sends "GetConfig" to the monitor of portName through its configuration
-  // handle (serverAccess: opened with the server-management access right).
-  // out must hold kXcvConfigSize bytes; it is zero-filled first. True with
-  // the block in out and error 0; false with error set: kErrorCanNotComplete
-  // when the configuration handle cannot be opened (unknown port, spooler
-  // unavailable), kErrorInvalidParameter for a null out, or the monitor's
-  // own status.
-  virtual bool XcvGetConfig(const std::string& portName, bool serverAccess, uint8_t* out,
-                            uint32_t& error) = 0;
+    // Sends "GetConfig" to the monitor of portName through its configuration
+    // handle (serverAccess: opened with the server-management access right).
+    // out must hold kXcvConfigSize bytes; it is zero-filled first. True with
+    // the block in out and error 0; false with error set: kErrorCanNotComplete
+    // when the configuration handle cannot be opened (unknown port, spooler
+    // unavailable), kErrorInvalidParameter for a null out, or the monitor's
+    // own status.
+    virtual bool XcvGetConfig(const std::string& portName, bool serverAccess, uint8_t* out,
+                              uint32_t& error) = 0;
 
-  // Replaces out with the status bits of each of the queue's jobs, in queue
-  // order (empty when it has none). False (out emptied) when the queue cannot
-  // be opened.
-  virtual bool EnumJobStatuses(const std::string& queue, std::vector<uint32_t>& out) = 0;
+    // Replaces out with the status bits of each of the queue's jobs, in queue
+    // order (empty when it has none). False (out emptied) when the queue cannot
+    // be opened.
+    virtual bool EnumJobStatuses(const std::string& queue, std::vector<uint32_t>& out) = 0;
 };
 
 // The spooler the programs use: the spooler description file named by

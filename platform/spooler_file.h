@@ -35,55 +35,56 @@
 namespace prn {
 
 struct SpoolerQueue {
-  std::string name;
-  std::string port;
-  std::vector<uint32_t> jobs;
+    std::string name;
+    std::string port;
+    std::vector<uint32_t> jobs;
 };
 
 struct SpoolerPort {
-  std::string name;
-  std::string monitor;
-  std::string description;
-  std::string address;
+    std::string name;
+    std::string monitor;
+    std::string description;
+    std::string address;
 };
 
 struct SpoolerDescription {
-  std::vector<SpoolerQueue> queues;
-  std::vector<SpoolerPort> ports;
+    std::vector<SpoolerQueue> queues;
+    std::vector<SpoolerPort> ports;
 };
 
 // Parses text, read from fileName (used only in the error line). True with
 // out filled; false with out empty and error set to one line
 // "<fileName>:<line>: <what is wrong>".
-bool ParseSpoolerDescription(std::string_view text, const std::string& fileName, SpoolerDescription& out,
-                             std::string& error);
+bool ParseSpoolerDescription(std::string_view text, const std::string& fileName,
+                             SpoolerDescription& out, std::string& error);
 
 // One job status ("printing", "printing+paused", "0x10"); nullopt when not
 // understood.
 std::optional<uint32_t> ParseJobStatus(std::string_view text);
 
 class SpoolerFile : public Spooler {
- public:
-  // path empty: the file named by settings::SpoolerFile() at each call.
-  explicit SpoolerFile(std::string path = {});
+  public:
+    // path empty: the file named by settings::SpoolerFile() at each call.
+    explicit SpoolerFile(std::string path = {});
 
-  std::optional<QueueInfo> GetQueueInfo(const std::string& queue) override;
-  bool EnumPorts(std::vector<PortRecord>& out) override;
-  bool XcvGetConfig(const std::string& portName, bool serverAccess, uint8_t* out, uint32_t& error) override;
-  bool EnumJobStatuses(const std::string& queue, std::vector<uint32_t>& out) override;
+    std::optional<QueueInfo> GetQueueInfo(const std::string& queue) override;
+    bool EnumPorts(std::vector<PortRecord>& out) override;
+    bool XcvGetConfig(const std::string& portName, bool serverAccess, uint8_t* out,
+                      uint32_t& error) override;
+    bool EnumJobStatuses(const std::string& queue, std::vector<uint32_t>& out) override;
 
-  // The error line of the last reading of the file; empty when it was read
-  // and understood. A new error line is also written once to stderr, so a
-  // broken file does not pass unnoticed.
-  std::string LastError() const;
+    // The error line of the last reading of the file; empty when it was read
+    // and understood. A new error line is also written once to stderr, so a
+    // broken file does not pass unnoticed.
+    std::string LastError() const;
 
- private:
-  // Reads and parses the file afresh (it changes while the tools run).
-  bool Load(SpoolerDescription& out);
+  private:
+    // Reads and parses the file afresh (it changes while the tools run).
+    bool Load(SpoolerDescription& out);
 
-  std::string path_;
-  mutable std::mutex mutex_;
-  std::string lastError_;
+    std::string path_;
+    mutable std::mutex mutex_;
+    std::string lastError_;
 };
 
 }  // namespace prn

@@ -14,25 +14,25 @@
 namespace prn::usb_detail {
 
 class DeviceBase : public UsbDevice {
- public:
-  void CancelIo() override;
+  public:
+    void CancelIo() override;
 
- protected:
-  // A step: remembers the cancel count at its start, so a CancelIo made
-  // while no step was waiting does not fail a later one.
-  class Step {
-   public:
-    explicit Step(DeviceBase& device);
-    // Waits for events on fd; a cancel since the step began gives Woken.
-    WaitResult Wait(int fd, short events, const Deadline& deadline, short* revents = nullptr);
+  protected:
+    // A step: remembers the cancel count at its start, so a CancelIo made
+    // while no step was waiting does not fail a later one.
+    class Step {
+      public:
+        explicit Step(DeviceBase& device);
+        // Waits for events on fd; a cancel since the step began gives Woken.
+        WaitResult Wait(int fd, short events, const Deadline& deadline, short* revents = nullptr);
 
-   private:
-    DeviceBase& device_;
-    uint64_t generation_;
-  };
+      private:
+        DeviceBase& device_;
+        uint64_t generation_;
+    };
 
-  Wakeup cancel_;
-  std::atomic<uint64_t> cancelGeneration_{0};
+    Wakeup cancel_;
+    std::atomic<uint64_t> cancelGeneration_{0};
 };
 
 // Takes the advisory lock of share on fd without waiting; false when another

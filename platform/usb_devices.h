@@ -14,8 +14,8 @@
 namespace prn {
 
 struct UsbInterface {
-  std::string devicePath;                 // what Open takes
-  std::optional<uint32_t> portNumber;     // "Port Number" (1 for USB001); none when unknown
+    std::string devicePath;              // what Open takes
+    std::optional<uint32_t> portNumber;  // "Port Number" (1 for USB001); none when unknown
 };
 
 // Shared: PrnSetup, beside other shared openers. Exclusive: FwLoader during
@@ -27,46 +27,46 @@ enum class UsbShare { Shared, Exclusive };
 inline constexpr size_t kUsbVendorStatusMax = 40;
 
 class UsbDevice {
- public:
-  virtual ~UsbDevice() = default;
+  public:
+    virtual ~UsbDevice() = default;
 
-  // One write step: sends len bytes within timeoutMs (-1: no limit). The
-  // byte count written (len; 0 for len 0), or -1 on failure, on the limit
-  // passing and when CancelIo interrupts it.
-  virtual int Write(const uint8_t* data, size_t len, int timeoutMs) = 0;
+    // One write step: sends len bytes within timeoutMs (-1: no limit). The
+    // byte count written (len; 0 for len 0), or -1 on failure, on the limit
+    // passing and when CancelIo interrupts it.
+    virtual int Write(const uint8_t* data, size_t len, int timeoutMs) = 0;
 
-  // One read step: waits up to timeoutMs (-1: no limit) for one transfer
-  // from the printer and copies at most cap bytes of it to buf. The byte
-  // count copied (0 for an empty transfer), or -1 on failure, on the limit
-  // passing, when the device went away and when CancelIo interrupts it. What
-  // a transfer holds beyond cap is kept and returned by the next read.
-  virtual int Read(uint8_t* buf, size_t cap, int timeoutMs) = 0;
+    // One read step: waits up to timeoutMs (-1: no limit) for one transfer
+    // from the printer and copies at most cap bytes of it to buf. The byte
+    // count copied (0 for an empty transfer), or -1 on failure, on the limit
+    // passing, when the device went away and when CancelIo interrupts it. What
+    // a transfer holds beyond cap is kept and returned by the next read.
+    virtual int Read(uint8_t* buf, size_t cap, int timeoutMs) = 0;
 
-  // Cancels the step another thread is waiting in, if any (it then fails
-  // with -1); safe to call at any time. Received bytes kept for the next read
-  // stay.
-  virtual void CancelIo() = 0;
+    // Cancels the step another thread is waiting in, if any (it then fails
+    // with -1); safe to call at any time. Received bytes kept for the next read
+    // stay.
+    virtual void CancelIo() = 0;
 
-  // The vendor status request (IOCTL_USBPRINT_VENDOR_GET_COMMAND, no input):
-  // copies at most min(cap, 40) answer bytes to out and returns their count;
-  // -1 when the printer refuses, does not answer, or the device does not
-  // support the request.
-  virtual int VendorGetCommand(uint8_t* out, size_t cap) = 0;
+    // The vendor status request (IOCTL_USBPRINT_VENDOR_GET_COMMAND, no input):
+    // copies at most min(cap, 40) answer bytes to out and returns their count;
+    // -1 when the printer refuses, does not answer, or the device does not
+    // support the request.
+    virtual int VendorGetCommand(uint8_t* out, size_t cap) = 0;
 };
 
 class UsbPrinterDevices {
- public:
-  virtual ~UsbPrinterDevices() = default;
+  public:
+    virtual ~UsbPrinterDevices() = default;
 
-  // Replaces out with the present interfaces in the system's order. True
-  // when a list could be made (it may be empty); false, with out empty, when
-  // the system cannot list interfaces at all.
-  virtual bool List(std::vector<UsbInterface>& out) = 0;
+    // Replaces out with the present interfaces in the system's order. True
+    // when a list could be made (it may be empty); false, with out empty, when
+    // the system cannot list interfaces at all.
+    virtual bool List(std::vector<UsbInterface>& out) = 0;
 
-  // Opens the interface at devicePath for reads and writes. nullptr when the
-  // path is not a present interface, the device cannot be opened, or the
-  // share mode conflicts with another opener.
-  virtual std::unique_ptr<UsbDevice> Open(const std::string& devicePath, UsbShare share) = 0;
+    // Opens the interface at devicePath for reads and writes. nullptr when the
+    // path is not a present interface, the device cannot be opened, or the
+    // share mode conflicts with another opener.
+    virtual std::unique_ptr<UsbDevice> Open(const std::string& devicePath, UsbShare share) = 0;
 };
 
 // The interfaces the programs use: the simulated printers of

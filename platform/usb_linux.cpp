@@ -13,29 +13,31 @@ namespace prn {
 namespace {
 
 struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
+    void operator()(DIR* d) const { ::closedir(d); }
 };
 
 // N of a name "<prefix>N<suffix>" with N plain decimal (no sign, no leading
 // zero), fitting 32 bits.
-std::optional<uint32_t> NumberIn(std::string_view name, std::string_view prefix, std::string_view suffix) {
-  if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
-      name.substr(name.size() - suffix.size()) != suffix)
-    return std::nullopt;
-  const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  if (digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
-  uint64_t v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (v > 0xFFFFFFFFu) return std::nullopt;
-  return static_cast<uint32_t>(v);
+std::optional<uint32_t> NumberIn(std::string_view name, std::string_view prefix,
+                                 std::string_view suffix) {
+    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - suffix.size()) != suffix)
+        return std::nullopt;
+    const std::string_view digits =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > 0xFFFFFFFFu) return std::nullopt;
+    return static_cast<uint32_t>(v);
 }
 
 struct Found {
-  uint32_t number;
-  std::string path;
+    uint32_t number;
+    std::string path;
 };
 
 // Entries of dir named <prefix>N<suffix> whose file (symbolic links
@@ -43,18 +45,19 @@ struct Found {
 // cannot be read.
 bool Scan(const std::string& dir, std::string_view prefix, std::string_view suffix, mode_t type,
           std::vector<Found>& out) {
-  std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
-  if (!d) return errno == ENOENT || errno == ENOTDIR;
-  while (const dirent* e = ::readdir(d.get())) {
-    const auto n = NumberIn(e->d_name, prefix, suffix);
-    if (!n) continue;
-    std::string path = dir + "/" + e->d_name;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IFMT) != type) continue;
-    out.push_back({*n, std::move(path)});
-  }
-  std::sort(out.begin(), out.end(), [](const Found& a, const Found& b) { return a.number < b.number; });
-  return true;
+    std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
+    if (!d) return errno == ENOENT || errno == ENOTDIR;
+    while (const dirent* e = ::readdir(d.get())) {
+        const auto n = NumberIn(e->d_name, prefix, suffix);
+        if (!n) continue;
+        std::string path = dir + "/" + e->d_name;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IFMT) != type) continue;
+        out.push_back({*n, std::move(path)});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Found& a, const Found& b) { return a.number < b.number; });
+    return true;
 }
 
 }  // namespace
@@ -63,30 +66,33 @@ LinuxUsbPrinterDevices::LinuxUsbPrinterDevices(std::string simDir, std::string d
     : simDir_(std::move(simDir)), devRoot_(std::move(devRoot)) {}
 
 bool LinuxUsbPrinterDevices::List(std::vector<UsbInterface>& out) {
-  out.clear();
-  std::vector<Found> sims;
-  std::vector<Found> nodes;
-  const bool simsRead = Scan(simDir_.empty() ? settings::UsbDir() : simDir_, "usb", ".data", S_IFSOCK, sims);
-  const bool nodesRead = Scan(devRoot_.empty() ? settings::UsbDevRoot() : devRoot_, "lp", "", S_IFCHR, nodes);
-  if (!simsRead && !nodesRead) return false;
-  for (auto& f : sims) out.push_back({std::move(f.path), f.number});
-  for (auto& f : nodes) {
-    if (f.number == 0xFFFFFFFFu) continue;  // its Port Number would not fit
-    out.push_back({std::move(f.path), f.number + 1});
-  }
-  return true;
+    out.clear();
+    std::vector<Found> sims;
+    std::vector<Found> nodes;
+    const bool simsRead =
+        Scan(simDir_.empty() ? settings::UsbDir() : simDir_, "usb", ".data", S_IFSOCK, sims);
+    const bool nodesRead =
+        Scan(devRoot_.empty() ? settings::UsbDevRoot() : devRoot_, "lp", "", S_IFCHR, nodes);
+    if (!simsRead && !nodesRead) return false;
+    for (auto& f : sims) out.push_back({std::move(f.path), f.number});
+    for (auto& f : nodes) {
+        if (f.number == 0xFFFFFFFFu) continue;  // its Port Number would not fit
+        out.push_back({std::move(f.path), f.number + 1});
+    }
+    return true;
 }
 
-std::unique_ptr<UsbDevice> LinuxUsbPrinterDevices::Open(const std::string& devicePath, UsbShare share) {
-  struct stat st {};
-  if (::stat(devicePath.c_str(), &st) != 0) return nullptr;
-  if (S_ISSOCK(st.st_mode)) return usb_detail::OpenSimDevice(devicePath, share);
-  if (S_ISCHR(st.st_mode)) return usb_detail::OpenLpDevice(devicePath, share);
-  return nullptr;
+std::unique_ptr<UsbDevice> LinuxUsbPrinterDevices::Open(const std::string& devicePath,
+                                                        UsbShare share) {
+    struct stat st {};
+    if (::stat(devicePath.c_str(), &st) != 0) return nullptr;
+    if (S_ISSOCK(st.st_mode)) return usb_detail::OpenSimDevice(devicePath, share);
+    if (S_ISCHR(st.st_mode)) return usb_detail::OpenLpDevice(devicePath, share);
+    return nullptr;
 }
 
 std::unique_ptr<UsbPrinterDevices> MakeDefaultUsbPrinterDevices() {
-  return std::make_unique<LinuxUsbPrinterDevices>();
+    return std::make_unique<LinuxUsbPrinterDevices>();
 }
 
 }  // namespace prn

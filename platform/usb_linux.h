@@ -33,16 +33,16 @@ inline constexpr int kUsbVendorTimeoutMs = 5000;
 inline constexpr int kUsbConnectWaitMs = 1000;
 
 class LinuxUsbPrinterDevices : public UsbPrinterDevices {
- public:
-  // Empty folders: the settings' folders at each call.
-  explicit LinuxUsbPrinterDevices(std::string simDir = {}, std::string devRoot = {});
+  public:
+    // Empty folders: the settings' folders at each call.
+    explicit LinuxUsbPrinterDevices(std::string simDir = {}, std::string devRoot = {});
 
-  bool List(std::vector<UsbInterface>& out) override;
-  std::unique_ptr<UsbDevice> Open(const std::string& devicePath, UsbShare share) override;
+    bool List(std::vector<UsbInterface>& out) override;
+    std::unique_ptr<UsbDevice> Open(const std::string& devicePath, UsbShare share) override;
 
- private:
-  std::string simDir_;
-  std::string devRoot_;
+  private:
+    std::string simDir_;
+    std::string devRoot_;
 };
 
 }  // namespace prn

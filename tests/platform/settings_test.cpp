@@ -15,9 +15,9 @@ using test::ScopedEnv;
 using test::TempDir;
 
 struct PlainSetting {
-  const char* variable;
-  std::function<std::string()> read;
-  std::string fallback;  // empty: no fixed default to check here
+    const char* variable;
+    std::function<std::string()> read;
+    std::string fallback;  // empty: no fixed default to check here
 };
 
 const PlainSetting kPlain[] = {
@@ -33,54 +33,54 @@ const PlainSetting kPlain[] = {
 };
 
 TEST(Settings, EachVariableIsReadOnEveryCallAndEmptyMeansDefault) {
-  for (const auto& s : kPlain) {
-    SCOPED_TRACE(s.variable);
-    {
-      ScopedEnv set(s.variable, std::string("/x/value-1"));
-      EXPECT_EQ(s.read(), "/x/value-1");
+    for (const auto& s : kPlain) {
+        SCOPED_TRACE(s.variable);
+        {
+            ScopedEnv set(s.variable, std::string("/x/value-1"));
+            EXPECT_EQ(s.read(), "/x/value-1");
+        }
+        ScopedEnv unset(s.variable, std::nullopt);
+        const std::string byDefault = s.read();
+        EXPECT_FALSE(byDefault.empty());
+        if (!s.fallback.empty()) {
+            EXPECT_EQ(byDefault, s.fallback);
+        }
+        ScopedEnv empty(s.variable, std::string());
+        EXPECT_EQ(s.read(), byDefault);
     }
-    ScopedEnv unset(s.variable, std::nullopt);
-    const std::string byDefault = s.read();
-    EXPECT_FALSE(byDefault.empty());
-    if (!s.fallback.empty()) {
-      EXPECT_EQ(byDefault, s.fallback);
-    }
-    ScopedEnv empty(s.variable, std::string());
-    EXPECT_EQ(s.read(), byDefault);
-  }
 }
 
 TEST(Settings, RuntimeFoldersFollowXdgRuntimeDirElseTmpOfTheUser) {
-  ScopedEnv noUsb("PRNSETUP_USB_DIR", std::nullopt);
-  ScopedEnv noPipe("PRNSETUP_PIPE_DIR", std::nullopt);
-  {
-    ScopedEnv xdg("XDG_RUNTIME_DIR", std::string("/run/user/77"));
-    EXPECT_EQ(settings::UsbDir(), "/run/user/77/prnsetup/usb");
-    EXPECT_EQ(settings::PipeDir(), "/run/user/77/prnsetup");
-  }
-  ScopedEnv xdg("XDG_RUNTIME_DIR", std::nullopt);
-  const std::string tmp = "/tmp/prnsetup-" + std::to_string(::geteuid());
-  EXPECT_EQ(settings::UsbDir(), tmp + "/usb");
-  EXPECT_EQ(settings::PipeDir(), tmp);
+    ScopedEnv noUsb("PRNSETUP_USB_DIR", std::nullopt);
+    ScopedEnv noPipe("PRNSETUP_PIPE_DIR", std::nullopt);
+    {
+        ScopedEnv xdg("XDG_RUNTIME_DIR", std::string("/run/user/77"));
+        EXPECT_EQ(settings::UsbDir(), "/run/user/77/prnsetup/usb");
+        EXPECT_EQ(settings::PipeDir(), "/run/user/77/prnsetup");
+    }
+    ScopedEnv xdg("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string tmp = "/tmp/prnsetup-" + std::to_string(::geteuid());
+    EXPECT_EQ(settings::UsbDir(), tmp + "/usb");
+    EXPECT_EQ(settings::PipeDir(), tmp);
 }
 
 TEST(Settings, SpoolerFileTakesTheUsersFileWhenItExistsElseEtc) {
-  TempDir home;
-  ScopedEnv unset("PRNSETUP_SPOOLER", std::nullopt);
-  ScopedEnv config("XDG_CONFIG_HOME", home.Path());
-  EXPECT_EQ(settings::SpoolerFile(), "/etc/prnsetup/spooler.conf");
-  std::filesystem::create_directories(home.File("prnsetup"));
-  const std::string user = home.Write("prnsetup/spooler.conf", "");
-  EXPECT_EQ(settings::SpoolerFile(), user);
+    TempDir home;
+    ScopedEnv unset("PRNSETUP_SPOOLER", std::nullopt);
+    ScopedEnv config("XDG_CONFIG_HOME", home.Path());
+    EXPECT_EQ(settings::SpoolerFile(), "/etc/prnsetup/spooler.conf");
+    std::filesystem::create_directories(home.File("prnsetup"));
+    const std::string user = home.Write("prnsetup/spooler.conf", "");
+    EXPECT_EQ(settings::SpoolerFile(), user);
 }
 
 TEST(Settings, ModuleLocalSplitsOnCommasAndDropsBlanks) {
-  {
-    ScopedEnv unset("PRNSETUP_MODULE_LOCAL", std::nullopt);
-    EXPECT_TRUE(settings::ModuleLocal().empty());
-  }
-  ScopedEnv set("PRNSETUP_MODULE_LOCAL", std::string(" 127.0.0.1, ,127.0.0.5 ,"));
-  EXPECT_EQ(settings::ModuleLocal(), (std::vector<std::string>{"127.0.0.1", "127.0.0.5"}));
+    {
+        ScopedEnv unset("PRNSETUP_MODULE_LOCAL", std::nullopt);
+        EXPECT_TRUE(settings::ModuleLocal().empty());
+    }
+    ScopedEnv set("PRNSETUP_MODULE_LOCAL", std::string(" 127.0.0.1, ,127.0.0.5 ,"));
+    EXPECT_EQ(settings::ModuleLocal(), (std::vector<std::string>{"127.0.0.1", "127.0.0.5"}));
 }
 
 }  // namespace
