@@ -156,11 +156,11 @@ TextId ItemTables::CategoryId(size_t categoryIndex) const {
     return categoryIndex < categoryCount ? categoryIds[categoryIndex] : 0;
 }
 
-ItemTables BuildItemTables(bool serverMode, int portKind) {
+ItemTables BuildItemTables(bool serverMode, PortKind portKind) {
     ItemTables t;
     t.serverMode = serverMode;
     t.categoryTables.fill(-1);
-    FillSlots(t, serverMode, portKind == kNetworkPortKind);
+    FillSlots(t, serverMode, portKind == PortKind::Network);
 
     std::span<const Category> categories = serverMode
                                                ? std::span<const Category>(kServerCategories)

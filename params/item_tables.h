@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "link/port.h"
 #include "params/blocks.h"
 #include "params/text_ids.h"
 
@@ -37,10 +38,6 @@ struct ItemTable {
     std::span<const ParamItem> Items() const { return {items.data(), count}; }
 };
 
-// The port kind of a queue whose port belongs to the maker's TCP/IP port
-// monitor; on such a port the address items are read-only.
-inline constexpr int kNetworkPortKind = 4;
-
 struct ItemTables {
     bool serverMode = false;
     std::array<ItemTable, kSlotCount> slots{};
@@ -60,9 +57,10 @@ struct ItemTables {
 };
 
 // Builds the tables of a mode. portKind is the kind the spooler check found
-// for the queue's port (kNetworkPortKind makes the address items read-only;
-// any other value, including a failed check, leaves them editable).
-ItemTables BuildItemTables(bool serverMode, int portKind);
+// for the queue's port: on a port of the maker's TCP/IP port monitor
+// (Network) the address items are read-only; any other kind, including a
+// failed check, leaves them editable.
+ItemTables BuildItemTables(bool serverMode, PortKind portKind);
 
 // True when the item's blocks meet the failed blocks: the item is hidden.
 inline bool IsHidden(const ParamItem& item, BlockMask failedBlocks) {

@@ -79,7 +79,7 @@ EditKind KindOf(const std::string& kind, bool networkPort) {
 
 struct Mode {
     bool server;
-    int portKind;
+    PortKind portKind;
 };
 
 class ItemTablesTest : public ::testing::TestWithParam<Mode> {};
@@ -87,7 +87,7 @@ class ItemTablesTest : public ::testing::TestWithParam<Mode> {};
 TEST_P(ItemTablesTest, EverySlotHoldsItsItemsInOrder) {
     const Mode mode = GetParam();
     const ItemTables tables = BuildItemTables(mode.server, mode.portKind);
-    const bool network = mode.portKind == kNetworkPortKind;
+    const bool network = mode.portKind == PortKind::Network;
     const char own = mode.server ? 'S' : 'C';
     for (int slot = 0; slot < static_cast<int>(kSlotCount); ++slot) {
         std::vector<ParamItem> want;
@@ -132,12 +132,14 @@ TEST_P(ItemTablesTest, EveryIdTheTablesUseHasAText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ItemTablesTest,
-                         ::testing::Values(Mode{false, 1}, Mode{false, kNetworkPortKind},
-                                           Mode{true, 1}, Mode{true, kNetworkPortKind},
-                                           Mode{false, 0}),
+                         ::testing::Values(Mode{false, PortKind::Usb},
+                                           Mode{false, PortKind::Network},
+                                           Mode{true, PortKind::Usb}, Mode{true, PortKind::Network},
+                                           Mode{false, PortKind::None}),
                          [](const ::testing::TestParamInfo<Mode>& info) {
                              return std::string(info.param.server ? "Server" : "Client") +
-                                    "PortKind" + std::to_string(info.param.portKind);
+                                    "PortKind" +
+                                    std::to_string(static_cast<int>(info.param.portKind));
                          });
 
 struct Category {
@@ -160,7 +162,7 @@ void ExpectCategories(const ItemTables& tables, const std::vector<Category>& wan
 }
 
 TEST(ItemTables, ClientModeCategoriesAndSlots) {
-    const ItemTables t = BuildItemTables(false, 1);
+    const ItemTables t = BuildItemTables(false, PortKind::Usb);
     ExpectCategories(t,
                      {{0, 104, 1},
                       {1, 365, 7},
@@ -181,7 +183,7 @@ TEST(ItemTables, ClientModeCategoriesAndSlots) {
 }
 
 TEST(ItemTables, ServerModeCategoriesAndSlots) {
-    const ItemTables t = BuildItemTables(true, 1);
+    const ItemTables t = BuildItemTables(true, PortKind::Usb);
     ExpectCategories(t,
                      {{0, 368, 10},
                       {1, 369, 11},
@@ -195,8 +197,8 @@ TEST(ItemTables, ServerModeCategoriesAndSlots) {
 }
 
 TEST(ItemTables, SlotFourteenIsEmpty) {
-    EXPECT_EQ(BuildItemTables(false, 1).slots[14].count, 0u);
-    EXPECT_EQ(BuildItemTables(true, 1).slots[14].count, 0u);
+    EXPECT_EQ(BuildItemTables(false, PortKind::Usb).slots[14].count, 0u);
+    EXPECT_EQ(BuildItemTables(true, PortKind::Usb).slots[14].count, 0u);
 }
 
 }  // namespace

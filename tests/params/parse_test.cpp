@@ -345,8 +345,8 @@ class ParseListTest : public ::testing::Test {
         throw std::runtime_error("no category");
     }
     const TextCatalogue catalogue;
-    const ItemTables clientTables = BuildItemTables(false, 1);
-    const ItemTables serverTables = BuildItemTables(true, 1);
+    const ItemTables clientTables = BuildItemTables(false, PortKind::Usb);
+    const ItemTables serverTables = BuildItemTables(true, PortKind::Usb);
     PrinterSettings s;
 };
 

@@ -118,7 +118,7 @@ void ParseAllCategories(PrinterSettings& s, const TextCatalogue& catalogue,
 
 struct Mode {
     bool server;
-    int portKind;
+    PortKind portKind;
 };
 
 class RoundTripTest : public ::testing::TestWithParam<Mode> {};
@@ -126,7 +126,7 @@ class RoundTripTest : public ::testing::TestWithParam<Mode> {};
 TEST_P(RoundTripTest, UneditedRowsLeaveTheBlocksUnchanged) {
     const ItemTables tables = BuildItemTables(GetParam().server, GetParam().portKind);
     const TextCatalogue catalogue;
-    std::mt19937 rng(GetParam().server * 2 + GetParam().portKind);
+    std::mt19937 rng(GetParam().server * 8 + static_cast<int>(GetParam().portKind));
     for (unsigned seed = 0; seed < 300; ++seed) {
         PrinterSettings s = RandomSettings(rng);
         // Some runs with hidden blocks, whose rows the parse must skip.
@@ -147,11 +147,14 @@ TEST_P(RoundTripTest, UneditedRowsLeaveTheBlocksUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RoundTripTest,
-                         ::testing::Values(Mode{false, 1}, Mode{false, kNetworkPortKind},
-                                           Mode{true, 1}, Mode{true, kNetworkPortKind}),
+                         ::testing::Values(Mode{false, PortKind::Usb},
+                                           Mode{false, PortKind::Network},
+                                           Mode{true, PortKind::Usb},
+                                           Mode{true, PortKind::Network}),
                          [](const ::testing::TestParamInfo<Mode>& info) {
                              return std::string(info.param.server ? "Server" : "Client") +
-                                    "PortKind" + std::to_string(info.param.portKind);
+                                    "PortKind" +
+                                    std::to_string(static_cast<int>(info.param.portKind));
                          });
 
 TEST(RoundTrip, ShownMillimetresKeepTheirValueTypedOnesAreTruncated) {

@@ -37,8 +37,8 @@ class RowsTest : public ::testing::Test {
     }
 
     const TextCatalogue catalogue;
-    const ItemTables clientTables = BuildItemTables(false, 1);
-    const ItemTables serverTables = BuildItemTables(true, 1);
+    const ItemTables clientTables = BuildItemTables(false, PortKind::Usb);
+    const ItemTables serverTables = BuildItemTables(true, PortKind::Usb);
     PrinterSettings s;
 };
 
@@ -183,7 +183,7 @@ TEST_F(RowsTest, CleanPeriodShowsBothCounts) {
 }
 
 TEST_F(RowsTest, NetworkPortMakesTheAddressesReadOnly) {
-    const ItemTables network = BuildItemTables(false, kNetworkPortKind);
+    const ItemTables network = BuildItemTables(false, PortKind::Network);
     auto rows = CategoryRows(s, catalogue, *network.TableFor(8), text::InterfaceSetup);
     EXPECT_EQ(Column(rows, &ListRow::attribute),
               (Strings{"R&W", "R", "R", "R", "R", "R", "R&W", "R&W"}));
