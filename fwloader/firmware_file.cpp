@@ -36,7 +36,8 @@ FileStatus FirmwareFile::ReadAll(std::vector<uint8_t>& out) {
     if (!fd_) return FileStatus::Unreadable;
     UniqueFd fd = std::move(fd_);
     struct stat info {};
-    if (::fstat(fd.Get(), &info) == 0 && SizeStatus(static_cast<size_t>(info.st_size)) == FileStatus::Ok)
+    if (::fstat(fd.Get(), &info) == 0 &&
+        SizeStatus(static_cast<size_t>(info.st_size)) == FileStatus::Ok)
         out.reserve(static_cast<size_t>(info.st_size));
     uint8_t buffer[65536];
     for (;;) {
@@ -61,10 +62,14 @@ FileStatus FirmwareFile::ReadAll(std::vector<uint8_t>& out) {
 
 const char* FileStatusText(FileStatus status) {
     switch (status) {
-        case FileStatus::Ok: return "";
-        case FileStatus::Unreadable: return fwtext::kFileUnreadable;
-        case FileStatus::Empty: return fwtext::kFileEmpty;
-        case FileStatus::TooLarge: return fwtext::kFileTooLarge;
+        case FileStatus::Ok:
+            return "";
+        case FileStatus::Unreadable:
+            return fwtext::kFileUnreadable;
+        case FileStatus::Empty:
+            return fwtext::kFileEmpty;
+        case FileStatus::TooLarge:
+            return fwtext::kFileTooLarge;
     }
     return fwtext::kFileUnreadable;
 }

@@ -18,7 +18,7 @@ enum class FileStatus {
 };
 
 class FirmwareFile {
-public:
+  public:
     // Opens path for reading. A folder, a device or a pipe is Unreadable:
     // only a regular file can hold a firmware image.
     FileStatus Open(const std::string& path);
@@ -27,7 +27,7 @@ public:
     void Close() { fd_.Reset(); }
     bool IsOpen() const { return fd_.Valid(); }
 
-private:
+  private:
     UniqueFd fd_;
 };
 

@@ -106,7 +106,9 @@ UpdateOutcome SendFirmware(const UpdateRequest& request, const LinkServices& ser
 
 }  // namespace
 
-LinkServices FwLoaderLinkServices() { return DefaultLinkServices(UsbShare::Exclusive); }
+LinkServices FwLoaderLinkServices() {
+    return DefaultLinkServices(UsbShare::Exclusive);
+}
 
 std::string PercentText(int value) {
     char text[16];

@@ -11,7 +11,7 @@ namespace prn {
 enum class MessageIcon { Information, Error };
 
 class UpdateWindow {
-public:
+  public:
     virtual ~UpdateWindow() = default;
 
     // The progress bar (1005) and the percent text (1015) together.

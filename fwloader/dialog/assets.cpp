@@ -10,6 +10,8 @@ QIcon FwLoaderIcon() {
     return icon;
 }
 
-QPixmap FwLoaderBackground() { return QPixmap(QStringLiteral(":/fwloader/fwloader_background.bmp")); }
+QPixmap FwLoaderBackground() {
+    return QPixmap(QStringLiteral(":/fwloader/fwloader_background.bmp"));
+}
 
 }  // namespace prn

@@ -7,7 +7,9 @@ namespace prn {
 namespace {
 
 // Rounded a * b / c, as the window system scales dialog units.
-int MulDiv(int a, int b, int c) { return static_cast<int>((static_cast<long long>(a) * b * 2 + c) / (2 * c)); }
+int MulDiv(int a, int b, int c) {
+    return static_cast<int>((static_cast<long long>(a) * b * 2 + c) / (2 * c));
+}
 
 }  // namespace
 
@@ -20,14 +22,18 @@ QFont DialogFont() {
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int letters =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     baseX_ = (letters / 26 + 1) / 2;
     baseY_ = metrics.height();
 }
 
-int DialogUnits::X(int units) const { return MulDiv(units, baseX_, 4); }
-int DialogUnits::Y(int units) const { return MulDiv(units, baseY_, 8); }
+int DialogUnits::X(int units) const {
+    return MulDiv(units, baseX_, 4);
+}
+int DialogUnits::Y(int units) const {
+    return MulDiv(units, baseY_, 8);
+}
 
 QRect DialogUnits::ToPixels(const fwlayout::DluRect& r) const {
     return {X(r.x), Y(r.y), X(r.width), Y(r.height)};

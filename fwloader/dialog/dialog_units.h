@@ -17,7 +17,7 @@ namespace prn {
 QFont DialogFont();
 
 class DialogUnits {
-public:
+  public:
     explicit DialogUnits(const QFont& font);
 
     int BaseX() const { return baseX_; }  // average character width, pixels
@@ -28,7 +28,7 @@ public:
     QSize ToPixels(int width, int height) const { return {X(width), Y(height)}; }
     QRect ToPixels(const fwlayout::DluRect& r) const;
 
-private:
+  private:
     int baseX_;
     int baseY_;
 };

@@ -3,13 +3,12 @@
 // queue; it shows the updater dialog and exits when the dialog closes.
 
 #include <QApplication>
-
 #include <string>
 
 namespace prn {
 
 class CFwLoaderApp {
-public:
+  public:
     // Takes the queue name from argv before Qt sees any of it: Qt gets the
     // program name alone, so a queue name that looks like one of Qt's own
     // options ("-style", "-reverse") stays part of the name.
@@ -21,7 +20,7 @@ public:
     // Runs the dialog modally; the program's exit code.
     int Run();
 
-private:
+  private:
     std::string queue_;
     int qtArgc_ = 1;
     char* qtArgv_[2];

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <QThread>
 #include <QToolButton>
 
@@ -29,7 +30,9 @@
 namespace prn {
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 bool IsSwallowedKey(const QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease &&
@@ -41,8 +44,7 @@ bool IsSwallowedKey(const QEvent* event) {
 
 }  // namespace
 
-CFwLoaderDlg::CFwLoaderDlg(const std::string& queue, const LinkServices& services,
-                           QWidget* parent)
+CFwLoaderDlg::CFwLoaderDlg(const std::string& queue, const LinkServices& services, QWidget* parent)
     : QDialog(parent), queue_(queue), services_(services) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -106,6 +108,10 @@ void CFwLoaderDlg::CreateControls() {
     help_->setPlainText(Q(fwtext::kHelp).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     help_->setReadOnly(true);
     help_->setEnabled(false);
+    // A plain multi-line edit: wrapped text, no scroll bars.
+    help_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    help_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    help_->document()->setDocumentMargin(2);
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName("progress");
@@ -282,7 +288,8 @@ void CFwLoaderDlg::OnWindowThread(F&& f, bool wait) {
     }
     if (closing_) return;
     QMetaObject::invokeMethod(
-        this, [this, f = std::forward<F>(f)] {
+        this,
+        [this, f = std::forward<F>(f)] {
             if (!closing_) f();
         },
         wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
@@ -331,14 +338,12 @@ void CFwLoaderDlg::EnableControls(bool enable) {
     });
 }
 
-void CFwLoaderDlg::MessageBox(const std::string& title, const std::string& text,
-                              MessageIcon icon) {
+void CFwLoaderDlg::MessageBox(const std::string& title, const std::string& text, MessageIcon icon) {
     OnWindowThread(
         [this, title, text, icon] {
-            QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical
-                                                       : QMessageBox::Information,
-                            QString::fromStdString(title), QString::fromStdString(text),
-                            QMessageBox::Ok, this);
+            QMessageBox box(
+                icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
+                QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, this);
             box.exec();
         },
         true);

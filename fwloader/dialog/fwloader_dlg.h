@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <QPixmap>
-
 #include <atomic>
 #include <string>
 #include <thread>
@@ -27,11 +26,10 @@ namespace prn {
 class CFwLoaderDlg : public QDialog, public UpdateWindow {
     Q_OBJECT
 
-public:
+  public:
     // services: how the update reaches the printer (FwLoader opens USB
     // printers exclusively). They must outlive the dialog.
-    CFwLoaderDlg(const std::string& queue, const LinkServices& services,
-                 QWidget* parent = nullptr);
+    CFwLoaderDlg(const std::string& queue, const LinkServices& services, QWidget* parent = nullptr);
     ~CFwLoaderDlg() override;
 
     // True from the Update click (after the file checks) until the update's
@@ -50,24 +48,24 @@ public:
     void EnableControls(bool enable) override;
     void MessageBox(const std::string& title, const std::string& text, MessageIcon icon) override;
 
-public slots:
+  public slots:
     void reject() override;
 
-signals:
+  signals:
     // Emitted on the window's thread once an update's worker has ended.
     void UpdateEnded(int outcome);  // a prn::UpdateOutcome
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private slots:
+  private slots:
     void OnUpdate();
     void OnBrowse();
 
-private:
+  private:
     void CreateControls();
     void PlaceControls();
     void ApplyColours();

@@ -1,10 +1,11 @@
 // The bytes an update sends, its chunk plan, and the command line.
 
+#include "fwloader/firmware_image.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "fwloader/firmware_image.h"
 #include "fwloader/queue_name.h"
 #include "fwloader/ready_check.h"
 #include "fwloader/update_thread.h"
@@ -23,7 +24,8 @@ TEST(FirmwareImage, NormalModePutsTheFwupHeaderBeforeTheFile) {
     const Bytes file = Cat({{0xAA, 0xBB}, Repeat(0x11, 998)});
     const Bytes image = FirmwareImage(file, UpdateMode::Normal);
     // 1,016 = 0x3F8 bytes from offset 8 to the end.
-    const Bytes header = Cat({{0x1C, 0x77, 0x46, 0x00, 0xF8, 0x03, 0x00, 0x00}, Text("FWUP"), Repeat(0, 12)});
+    const Bytes header =
+        Cat({{0x1C, 0x77, 0x46, 0x00, 0xF8, 0x03, 0x00, 0x00}, Text("FWUP"), Repeat(0, 12)});
     ASSERT_EQ(image.size(), 1024u);
     EXPECT_TRUE(SameBytes(std::span(image).first(24), header));
     EXPECT_TRUE(SameBytes(std::span(image).subspan(24), file));
@@ -43,9 +45,15 @@ TEST(ChunkPlan, AHundredthOfTheTotalAndSmallTotalsInOneChunk) {
     struct Case {
         int32_t total, chunk;
     } cases[] = {
-        {1024, 10}, {2000, 20}, {100, 1}, {199, 1}, {4 * 1024 * 1024, 41943},
+        {1024, 10},
+        {2000, 20},
+        {100, 1},
+        {199, 1},
+        {4 * 1024 * 1024, 41943},
         // Under 100 bytes a hundredth is 0, which would never finish.
-        {99, 99}, {74, 74}, {1, 1},
+        {99, 99},
+        {74, 74},
+        {1, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(ChunkSize(c.total), c.chunk) << "total " << c.total;
 }

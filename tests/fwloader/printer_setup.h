@@ -50,7 +50,7 @@ inline Timing ShortTiming() {
 }
 
 class FwPrinterSetup {
-public:
+  public:
     FwPrinterSetup()
         : address_(ProcessLoopbackAddress()),
           spoolerEnv_("PRNSETUP_SPOOLER", dir_.File("spooler.conf")),
@@ -99,7 +99,7 @@ public:
         return dir_.Write(name, bytes);
     }
 
-private:
+  private:
     TempDir dir_;
     std::string address_;
     ScopedEnv spoolerEnv_;

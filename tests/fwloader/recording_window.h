@@ -14,7 +14,7 @@
 namespace prn::test {
 
 class RecordingWindow : public UpdateWindow {
-public:
+  public:
     std::function<void(int steps)> onStep;
 
     void ShowProgress(bool show) override { Add("ShowProgress " + std::to_string(show)); }
@@ -36,8 +36,8 @@ public:
     void SetPercentText(const std::string& text) override { Add("Percent " + text); }
     void EnableControls(bool enable) override { Add("Enable " + std::to_string(enable)); }
     void MessageBox(const std::string& title, const std::string& text, MessageIcon icon) override {
-        Add(std::string("Message ") + (icon == MessageIcon::Error ? "error " : "info ") + title + "|" +
-            text);
+        Add(std::string("Message ") + (icon == MessageIcon::Error ? "error " : "info ") + title +
+            "|" + text);
     }
 
     std::vector<std::string> Calls() const {
@@ -56,7 +56,7 @@ public:
         return steps_;
     }
 
-private:
+  private:
     void Add(std::string call) {
         std::lock_guard lock(mutex_);
         calls_.push_back(std::move(call));

@@ -1,6 +1,8 @@
 // The update procedure, headless: UpdateThread with a recording window
 // against the simulated printer, over TCP and over the USB stand-in.
 
+#include "fwloader/update_thread.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "fwloader/texts.h"
-#include "fwloader/update_thread.h"
 #include "link/packets.h"
 #include "platform/usb_devices.h"
 #include "printer_setup.h"
@@ -29,10 +30,11 @@ std::string Message(const char* title, const char* text, bool error = true) {
     return std::string("Message ") + (error ? "error " : "info ") + title + "|" + text;
 }
 
-const std::vector<std::string> kEndStep = {"Position 0", "ShowProgress 0", "Enable 1", "ShowHelp 1"};
+const std::vector<std::string> kEndStep = {"Position 0", "ShowProgress 0", "Enable 1",
+                                           "ShowHelp 1"};
 
 class UpdateThreadTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(setup_.Ok()) << setup_.Error(); }
 
     UpdateOutcome Run(const std::string& queue, const std::string& path, UpdateMode mode) {
@@ -80,7 +82,9 @@ struct SendCase {
     int32_t lastChunk;
 };
 
-void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SendCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SendTest : public UpdateThreadTest, public ::testing::WithParamInterface<SendCase> {};
 
@@ -93,14 +97,16 @@ TEST_P(SendTest, SendsTheWholeImageInChunksWithProgress) {
     EXPECT_EQ(Run(c.usb ? test::kUsbQueue : test::kLanQueue, path, c.mode), UpdateOutcome::Sent);
 
     const sim::FirmwareReceived fw = WaitForImage();
-    EXPECT_EQ(fw.mode, c.mode == UpdateMode::Root ? sim::FirmwareMode::Root : sim::FirmwareMode::Normal);
+    EXPECT_EQ(fw.mode,
+              c.mode == UpdateMode::Root ? sim::FirmwareMode::Root : sim::FirmwareMode::Normal);
     EXPECT_TRUE(fw.complete);
     EXPECT_TRUE(SameBytes(fw.image, file));
 
     // Progress: range over the total, the step set to the chunk (and to the
     // last chunk), one step per send, the percent text counting the chunks
     // sent before the one just finished.
-    EXPECT_EQ(window_.Calls("Range"), std::vector<std::string>{"Range 0 " + std::to_string(c.total)});
+    EXPECT_EQ(window_.Calls("Range"),
+              std::vector<std::string>{"Range 0 " + std::to_string(c.total)});
     std::vector<std::string> steps{"Step " + std::to_string(c.chunk)};
     if (c.lastChunk <= c.chunk) steps.push_back("Step " + std::to_string(c.lastChunk));
     EXPECT_EQ(window_.Calls("Step "), steps);
@@ -166,7 +172,9 @@ struct NotReadyCase {
     uint32_t main, error;
 };
 
-void PrintTo(const NotReadyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NotReadyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NotReadyTest : public UpdateThreadTest, public ::testing::WithParamInterface<NotReadyCase> {};
 
@@ -174,18 +182,20 @@ TEST_P(NotReadyTest, AsksFiveTimesAndSendsNoByteOfTheFile) {
     setup_.Printer().SetStatus(GetParam().main, GetParam().error, sim::status::kWarningNone);
     const std::string path = setup_.WriteFirmware("fw.mot", 1000);
     EXPECT_EQ(Run(test::kUsbQueue, path, UpdateMode::Normal), UpdateOutcome::NotReady);
-    EXPECT_EQ(window_.Calls("Message"), std::vector<std::string>{Message(fwtext::kNotReady, fwtext::kNotReady)});
+    EXPECT_EQ(window_.Calls("Message"),
+              std::vector<std::string>{Message(fwtext::kNotReady, fwtext::kNotReady)});
     EXPECT_EQ(StatusRequests(), 5);
     EXPECT_TRUE(FirmwarePackets(sim::Transport::Usb).empty());
     EXPECT_TRUE(window_.Calls("Range").empty());
     ExpectEndStepLast();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, NotReadyTest,
-    ::testing::Values(NotReadyCase{"Printing", sim::status::kMainPrinting, sim::status::kErrorNone},
-                      NotReadyCase{"CoverOpen", sim::status::kMainReadyPrint, sim::status::kErrorCoverOpen}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, NotReadyTest,
+                         ::testing::Values(NotReadyCase{"Printing", sim::status::kMainPrinting,
+                                                        sim::status::kErrorNone},
+                                           NotReadyCase{"CoverOpen", sim::status::kMainReadyPrint,
+                                                        sim::status::kErrorCoverOpen}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateThreadTest, ReadinessSurvivesRefusalsWithinFiveAttempts) {
     sim::FaultRule refuse;
@@ -212,7 +222,8 @@ TEST_F(UpdateThreadTest, NoPrinterForTheQueue) {
         EXPECT_EQ(UpdateThread({c.queue, path, UpdateMode::Normal}, FwLoaderLinkServices(), window),
                   UpdateOutcome::NoPrinter)
             << c.queue;
-        EXPECT_EQ(window.Calls("Message"), std::vector<std::string>{Message(fwtext::kNoPrinter, fwtext::kNoPrinter)});
+        EXPECT_EQ(window.Calls("Message"),
+                  std::vector<std::string>{Message(fwtext::kNoPrinter, fwtext::kNoPrinter)});
         EXPECT_TRUE(window.Calls("Range").empty());
         const auto calls = window.Calls();
         EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()), kEndStep);
@@ -236,7 +247,9 @@ struct DropCase {
     UpdateMode mode;
 };
 
-void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DropTest : public UpdateThreadTest, public ::testing::WithParamInterface<DropCase> {};
 
@@ -247,8 +260,10 @@ TEST_P(DropTest, ALinkLostMidTransferFailsTheUpdate) {
     window_.onStep = [this](int steps) {
         if (steps == 30) setup_.Printer().Stop();
     };
-    EXPECT_EQ(Run(c.usb ? test::kUsbQueue : test::kLanQueue, path, c.mode), UpdateOutcome::SendFailed);
-    EXPECT_EQ(window_.Calls("Message"), std::vector<std::string>{Message(fwtext::kTitleError, fwtext::kSendFailed)});
+    EXPECT_EQ(Run(c.usb ? test::kUsbQueue : test::kLanQueue, path, c.mode),
+              UpdateOutcome::SendFailed);
+    EXPECT_EQ(window_.Calls("Message"),
+              std::vector<std::string>{Message(fwtext::kTitleError, fwtext::kSendFailed)});
     EXPECT_GE(window_.Steps(), 30);
     EXPECT_LT(window_.Steps(), 100);
     ExpectEndStepLast();
@@ -267,13 +282,16 @@ TEST_F(UpdateThreadTest, AFileThatCannotBeSentIsReportedBeforeTheLinkOpens) {
     } cases[] = {
         {setup_.Dir().Path(), fwtext::kFileUnreadable},  // exists, but is a folder
         {setup_.Dir().Write("empty.mot", ""), fwtext::kFileEmpty},
-        {setup_.Dir().File("gone.mot"), fwtext::kFileUnreadable},  // removed after the window's check
+        {setup_.Dir().File("gone.mot"),
+         fwtext::kFileUnreadable},  // removed after the window's check
     };
     for (const auto& c : cases) {
         test::RecordingWindow window;
-        EXPECT_EQ(UpdateThread({test::kUsbQueue, c.path, UpdateMode::Root}, FwLoaderLinkServices(), window),
+        EXPECT_EQ(UpdateThread({test::kUsbQueue, c.path, UpdateMode::Root}, FwLoaderLinkServices(),
+                               window),
                   UpdateOutcome::FileUnreadable);
-        EXPECT_EQ(window.Calls("Message"), std::vector<std::string>{Message(fwtext::kTitleError, c.text)});
+        EXPECT_EQ(window.Calls("Message"),
+                  std::vector<std::string>{Message(fwtext::kTitleError, c.text)});
         const auto calls = window.Calls();
         EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()), kEndStep);
     }

@@ -2,6 +2,8 @@
 // title, the file checks, swallowed keys, the browse box, and whole updates
 // of a simulated printer started from the window.
 
+#include "fwloader/dialog/fwloader_dlg.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -15,10 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
-
 #include <functional>
 
-#include "fwloader/dialog/fwloader_dlg.h"
+#include "fwloader/dialog/assets.h"
 #include "fwloader/texts.h"
 #include "fwloader/update_thread.h"
 #include "printer_setup.h"
@@ -26,12 +27,14 @@
 namespace prn {
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // Answers every message box the moment it is up, noting its title and text;
 // `whileShown` runs first, so a test can look at the window behind the box.
 class MessageCatcher : public QObject {
-public:
+  public:
     struct Seen {
         QString title;
         QString text;
@@ -46,7 +49,7 @@ public:
     std::function<void()> whileShown;
     QList<Seen> seen;
 
-private:
+  private:
     void Poll() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || busy_) return;
@@ -79,7 +82,8 @@ struct Controls {
                !progress->isVisible() && !percent->isVisible();
     }
     bool Busy() const {
-        return !update->isEnabled() && !exit->isEnabled() && !path->isEnabled() && !help->isVisible();
+        return !update->isEnabled() && !exit->isEnabled() && !path->isEnabled() &&
+               !help->isVisible();
     }
 
     QLineEdit* path;
@@ -98,12 +102,14 @@ struct Controls {
 class FwLoaderDlgTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void titleFollowsTheQueue_data() {
         QTest::addColumn<QString>("queue");
         QTest::addColumn<QString>("title");
-        QTest::newRow("named") << "Card Printer LAN" << "Card Printer LAN_FW Update";
-        QTest::newRow("empty") << "" << "FW Update";
+        QTest::newRow("named") << "Card Printer LAN"
+                               << "Card Printer LAN_FW Update";
+        QTest::newRow("empty") << ""
+                               << "FW Update";
     }
     void titleFollowsTheQueue() {
         QFETCH(QString, queue);
@@ -129,9 +135,11 @@ private slots:
         QVERIFY(labels.contains(Q(fwtext::kNormalMode)));
         QVERIFY(labels.contains(Q(fwtext::kRootMode)));
         QVERIFY(!dlg.windowIcon().isNull());
+        QCOMPARE(FwLoaderBackground().size(), QSize(400, 300));
         // Everything lies inside the fixed-size dialog.
         for (QWidget* w : dlg.findChildren<QWidget*>())
-            if (w->parent() == &dlg) QVERIFY2(dlg.rect().contains(w->geometry()), qPrintable(w->objectName()));
+            if (w->parent() == &dlg)
+                QVERIFY2(dlg.rect().contains(w->geometry()), qPrintable(w->objectName()));
     }
 
     void emptyPathIsRefusedAndTheWindowReturnsToIdle() {
@@ -174,9 +182,11 @@ private slots:
         MessageCatcher catcher;
         QSignalSpy rejected(&dlg, &QDialog::rejected);
         QSignalSpy accepted(&dlg, &QDialog::accepted);
-        for (QWidget* target : std::initializer_list<QWidget*>{c.update, c.exit, c.path, c.root, &dlg}) {
+        for (QWidget* target :
+             std::initializer_list<QWidget*>{c.update, c.exit, c.path, c.root, &dlg}) {
             target->setFocus();
-            for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(target, Qt::Key(key));
+            for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+                QTest::keyClick(target, Qt::Key(key));
         }
         QTest::qWait(30);
         QVERIFY(dlg.isVisible());
