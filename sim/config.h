@@ -17,44 +17,44 @@ inline constexpr const char* kDefaultModelId = "TALVIK Q730";
 inline constexpr const char* kDefaultModuleLogin = "kovex";
 
 struct SimConfig {
-  // TCP command service on this loopback address ("127.0.0.N"); none: no TCP.
-  std::optional<std::string> tcp_address;
-  uint16_t tcp_port = kDefaultTcpPort;  // 0: any free port (see SimPrinter::TcpPort)
+    // TCP command service on this loopback address ("127.0.0.N"); none: no TCP.
+    std::optional<std::string> tcp_address;
+    uint16_t tcp_port = kDefaultTcpPort;  // 0: any free port (see SimPrinter::TcpPort)
 
-  // Simulated USB printer with this Port Number, registered in usb_dir.
-  std::optional<int> usb_port;
-  std::string usb_dir;
+    // Simulated USB printer with this Port Number, registered in usb_dir.
+    std::optional<int> usb_port;
+    std::string usb_dir;
 
-  // Network module on UDP (0.0.0.0:module_port, SO_REUSEADDR); it runs only
-  // with a TCP address, which its discovery records carry.
-  bool module = true;
-  uint16_t module_port = kDefaultModulePort;  // 0: any free port
-  // The login a status query must carry (a secret: never logged).
-  std::string module_login = kDefaultModuleLogin;
-  std::string module_password = kDefaultModuleLogin;
-  // The module's 6-byte identity (also the MAC address); none: derived from
-  // the TCP address.
-  std::optional<std::array<uint8_t, 6>> identity;
+    // Network module on UDP (0.0.0.0:module_port, SO_REUSEADDR); it runs only
+    // with a TCP address, which its discovery records carry.
+    bool module = true;
+    uint16_t module_port = kDefaultModulePort;  // 0: any free port
+    // The login a status query must carry (a secret: never logged).
+    std::string module_login = kDefaultModuleLogin;
+    std::string module_password = kDefaultModuleLogin;
+    // The module's 6-byte identity (also the MAC address); none: derived from
+    // the TCP address.
+    std::optional<std::array<uint8_t, 6>> identity;
 
-  // Off the network, the module and USB for this long after a restart.
-  int restart_ms = kDefaultRestartMs;
-  bool stay_away = false;  // a restarting printer does not come back
+    // Off the network, the module and USB for this long after a restart.
+    int restart_ms = kDefaultRestartMs;
+    bool stay_away = false;  // a restarting printer does not come back
 
-  std::string service_password = kDefaultServicePassword;  // up to 6 bytes
-  std::string model_id = kDefaultModelId;
+    std::string service_password = kDefaultServicePassword;  // up to 6 bytes
+    std::string model_id = kDefaultModelId;
 
-  // Settings file kept across restarts of the program; empty: none.
-  std::string state_file;
-  // Log of every packet received (secrets masked); empty: none.
-  std::string log_file;
+    // Settings file kept across restarts of the program; empty: none.
+    std::string state_file;
+    // Log of every packet received (secrets masked); empty: none.
+    std::string log_file;
 
-  // The version record reply goes out in this many pieces, gap_ms apart.
-  int version_pieces = 3;
-  int piece_gap_ms = 30;
+    // The version record reply goes out in this many pieces, gap_ms apart.
+    int version_pieces = 3;
+    int piece_gap_ms = 30;
 
-  // The printer runs its update mode (Root mode): the USB data socket takes
-  // raw firmware bytes and answers nothing; TCP connections are closed.
-  bool update_mode = false;
+    // The printer runs its update mode (Root mode): the USB data socket takes
+    // raw firmware bytes and answers nothing; TCP connections are closed.
+    bool update_mode = false;
 };
 
 }  // namespace prn::sim

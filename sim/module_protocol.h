@@ -19,10 +19,10 @@ inline constexpr std::size_t kModuleFieldSize = 6;  // identity, login, password
 enum class ModuleRequestKind { Discovery, StatusQuery };
 
 struct ModuleRequest {
-  ModuleRequestKind kind{};
-  std::array<uint8_t, 6> identity{};
-  std::array<uint8_t, 6> login{};
-  std::array<uint8_t, 6> password{};
+    ModuleRequestKind kind{};
+    std::array<uint8_t, 6> identity{};
+    std::array<uint8_t, 6> login{};
+    std::array<uint8_t, 6> password{};
 };
 
 // Sum of bytes 1 to n-2, modulo 256: the last byte of every message.
@@ -36,7 +36,8 @@ std::optional<ModuleRequest> ParseModuleRequest(std::span<const uint8_t> datagra
 // (bytes 5-8), the identity (9-14), mask and gateway last octet first
 // (15-18, 19-22), the model name zero-padded (23-34), checksum.
 std::vector<uint8_t> BuildModuleRecord(const std::array<uint8_t, 4>& dotted_address,
-                                       const std::array<uint8_t, 6>& identity, const std::string& model);
+                                       const std::array<uint8_t, 6>& identity,
+                                       const std::string& model);
 
 // The status reply: FF 13 86, the 40 status bytes, checksum.
 std::vector<uint8_t> BuildModuleStatusReply(std::span<const uint8_t> status);

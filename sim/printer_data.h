@@ -33,7 +33,8 @@ inline constexpr uint16_t kPrintPositionBlock = 0x4D02;
 inline constexpr uint16_t kOptionSetupBlock = 0x4D04;
 inline constexpr uint16_t kEthernetBlock = 0x4500;
 inline constexpr uint16_t kEthernetExtBlock = 0x4501;
-inline constexpr uint16_t kModelIdBlock = 0x8100;  // variable-length text; a 1-byte write selects the EDS
+inline constexpr uint16_t kModelIdBlock =
+    0x8100;  // variable-length text; a 1-byte write selects the EDS
 
 // Status blocks (ReadStatusBlock).
 inline constexpr uint16_t kStatusBlock = 0x5000;
@@ -64,20 +65,20 @@ inline constexpr std::size_t kStatusError = 20;
 inline constexpr std::size_t kStatusWarning = 24;
 
 struct PrinterData {
-  std::map<uint16_t, BlockImage> setting_blocks;
-  std::map<uint16_t, BlockImage> status_blocks;
-  std::map<uint16_t, std::vector<uint8_t>> items;
-  std::string model_id;
-  std::string version_record;
-  uint8_t eds = 0;  // 0 user EDS, 1 factory EDS (the 1-byte write of 0x8100)
+    std::map<uint16_t, BlockImage> setting_blocks;
+    std::map<uint16_t, BlockImage> status_blocks;
+    std::map<uint16_t, std::vector<uint8_t>> items;
+    std::string model_id;
+    std::string version_record;
+    uint8_t eds = 0;  // 0 user EDS, 1 factory EDS (the 1-byte write of 0x8100)
 };
 
 // What the defaults are made from.
 struct Identity {
-  std::optional<std::array<uint8_t, 4>> address;  // dotted order, e.g. 127 0 0 2
-  std::array<uint8_t, 6> mac{};                   // shown order
-  std::string password;                           // up to 6 bytes
-  std::string model_id;
+    std::optional<std::array<uint8_t, 4>> address;  // dotted order, e.g. 127 0 0 2
+    std::array<uint8_t, 6> mac{};                   // shown order
+    std::string password;                           // up to 6 bytes
+    std::string model_id;
 };
 
 PrinterData DefaultPrinterData(const Identity& id);

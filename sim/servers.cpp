@@ -20,256 +20,272 @@ namespace prn::sim {
 namespace {
 
 constexpr std::size_t kTcpReadSize = 64 * 1024;
-constexpr std::size_t kUsbMessageSize = 256 * 1024;  // above any SOCK_SEQPACKET message the kernel takes
+constexpr std::size_t kUsbMessageSize =
+    256 * 1024;  // above any SOCK_SEQPACKET message the kernel takes
 constexpr std::size_t kDatagramSize = 2048;
 constexpr uint8_t kVendorRequest[] = {0x3C, 0x00, 0x22, 0x00};  // 0x0022003C little-endian
 constexpr uint8_t kVendorAccepted = 0;
 constexpr uint8_t kVendorRefused = 1;
 
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string Errno(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 // Waits for `fd` to become readable; false when the wake fired first.
 bool WaitReadable(int fd, int wake) {
-  for (;;) {
-    pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-    const int n = ::poll(p, 2, -1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || p[1].revents) return false;
-    if (p[0].revents) return true;
-  }
+    for (;;) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int n = ::poll(p, 2, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || p[1].revents) return false;
+        if (p[0].revents) return true;
+    }
 }
 
 bool SendAll(int fd, const std::vector<uint8_t>& bytes, bool stream) {
-  if (!stream) return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+    if (!stream)
+        return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
-bool IsLoopback(const sockaddr_in& a) { return (ntohl(a.sin_addr.s_addr) >> 24) == 127; }
+bool IsLoopback(const sockaddr_in& a) {
+    return (ntohl(a.sin_addr.s_addr) >> 24) == 127;
+}
 
 }  // namespace
 
-Fd MakeWake() { return Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)); }
+Fd MakeWake() {
+    return Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+}
 
 void SignalWake(int wake) {
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
 }
 
 bool SleepOrWake(int wake, int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{wake, POLLIN, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) return false;
-  }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{wake, POLLIN, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
 }
 
-Fd OpenTcpListener(const std::string& address, uint16_t port, uint16_t* bound_port, std::string* error) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1 || !IsLoopback(a)) {
-    if (error) *error = "not a loopback address: " + address;
-    return Fd();
-  }
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  const int on = 1;
-  if (!fd.Valid() || ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-      ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd.Get(), 16) != 0) {
-    if (error) *error = Errno("TCP " + address + ":" + std::to_string(port));
-    return Fd();
-  }
-  socklen_t len = sizeof a;
-  ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&a), &len);
-  if (bound_port) *bound_port = ntohs(a.sin_port);
-  return fd;
+Fd OpenTcpListener(const std::string& address, uint16_t port, uint16_t* bound_port,
+                   std::string* error) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1 || !IsLoopback(a)) {
+        if (error) *error = "not a loopback address: " + address;
+        return Fd();
+    }
+    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const int on = 1;
+    if (!fd.Valid() || ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(fd.Get(), 16) != 0) {
+        if (error) *error = Errno("TCP " + address + ":" + std::to_string(port));
+        return Fd();
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&a), &len);
+    if (bound_port) *bound_port = ntohs(a.sin_port);
+    return fd;
 }
 
 Fd OpenUnixListener(const std::string& path, std::string* error) {
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  if (path.size() >= sizeof a.sun_path) {
-    if (error) *error = "socket path too long: " + path;
-    return Fd();
-  }
-  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (!S_ISSOCK(st.st_mode)) {
-      if (error) *error = path + ": exists and is not a socket";
-      return Fd();
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (path.size() >= sizeof a.sun_path) {
+        if (error) *error = "socket path too long: " + path;
+        return Fd();
     }
-    Fd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    if (probe.Valid() && ::connect(probe.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-      if (error) *error = path + ": another printer is registered there";
-      return Fd();
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            if (error) *error = path + ": exists and is not a socket";
+            return Fd();
+        }
+        Fd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+        if (probe.Valid() &&
+            ::connect(probe.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            if (error) *error = path + ": another printer is registered there";
+            return Fd();
+        }
+        ::unlink(path.c_str());  // stale: its printer is gone
     }
-    ::unlink(path.c_str());  // stale: its printer is gone
-  }
-  Fd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.Valid() || ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(fd.Get(), 8) != 0) {
-    if (error) *error = Errno(path);
-    return Fd();
-  }
-  return fd;
+    Fd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.Valid() || ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(fd.Get(), 8) != 0) {
+        if (error) *error = Errno(path);
+        return Fd();
+    }
+    return fd;
 }
 
 Fd OpenModuleSocket(uint16_t port, uint16_t* bound_port, std::string* error) {
-  Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  const int on = 1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_ANY);  // broadcasts reach only a wildcard socket
-  if (!fd.Valid() || ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-      ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    if (error) *error = Errno("UDP port " + std::to_string(port));
-    return Fd();
-  }
-  socklen_t len = sizeof a;
-  ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&a), &len);
-  if (bound_port) *bound_port = ntohs(a.sin_port);
-  return fd;
+    Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const int on = 1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);  // broadcasts reach only a wildcard socket
+    if (!fd.Valid() || ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (error) *error = Errno("UDP port " + std::to_string(port));
+        return Fd();
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&a), &len);
+    if (bound_port) *bound_port = ntohs(a.sin_port);
+    return fd;
 }
 
 Acceptor::Acceptor(Fd listener, int wake, Serve serve)
     : listener_(std::move(listener)), wake_(wake), serve_(std::move(serve)) {
-  thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { Run(); });
 }
 
 Acceptor::~Acceptor() {
-  if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void Acceptor::Reap(bool all) {
-  for (auto it = connections_.begin(); it != connections_.end();) {
-    if (all || it->done->load()) {
-      it->thread.join();
-      it = connections_.erase(it);
-    } else {
-      ++it;
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (all || it->done->load()) {
+            it->thread.join();
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
     }
-  }
 }
 
 void Acceptor::Run() {
-  while (WaitReadable(listener_.Get(), wake_)) {
-    Fd conn(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-    Reap(false);
-    if (!conn.Valid()) continue;
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread t([this, done, c = std::move(conn)]() mutable {
-      serve_(std::move(c));
-      done->store(true);
-    });
-    connections_.push_back({std::move(t), done});
-  }
-  Reap(true);
+    while (WaitReadable(listener_.Get(), wake_)) {
+        Fd conn(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        Reap(false);
+        if (!conn.Valid()) continue;
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread t([this, done, c = std::move(conn)]() mutable {
+            serve_(std::move(c));
+            done->store(true);
+        });
+        connections_.push_back({std::move(t), done});
+    }
+    Reap(true);
 }
 
 void ServeCommands(Engine& engine, Transport transport, Fd connection, int wake,
                    const std::function<void()>& restart) {
-  const bool stream = transport == Transport::Tcp;
-  const int id = engine.NextConnectionId();
-  Session session(engine, transport, engine.TakeConnectionFault(transport));
-  if (session.CloseAtOnce()) return;
-  if (stream) {
-    const int on = 1;  // pieces of a reply leave as they are made
-    ::setsockopt(connection.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  }
-  std::vector<uint8_t> buffer(stream ? kTcpReadSize : kUsbMessageSize);
-  while (WaitReadable(connection.Get(), wake)) {
-    const ssize_t n = ::recv(connection.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return;
-    const std::span<const uint8_t> packet(buffer.data(), static_cast<std::size_t>(n));
-    engine.Record(transport, id, packet);
-    const FeedResult result = session.Feed(packet);
-    for (const Step& step : result.steps) {
-      if (step.delay_ms > 0 && SleepOrWake(wake, step.delay_ms)) return;
-      if (!SendAll(connection.Get(), step.bytes, stream)) return;
+    const bool stream = transport == Transport::Tcp;
+    const int id = engine.NextConnectionId();
+    Session session(engine, transport, engine.TakeConnectionFault(transport));
+    if (session.CloseAtOnce()) return;
+    if (stream) {
+        const int on = 1;  // pieces of a reply leave as they are made
+        ::setsockopt(connection.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
-    if (result.restart) restart();
-    if (result.close) return;
-  }
+    std::vector<uint8_t> buffer(stream ? kTcpReadSize : kUsbMessageSize);
+    while (WaitReadable(connection.Get(), wake)) {
+        const ssize_t n = ::recv(connection.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return;
+        const std::span<const uint8_t> packet(buffer.data(), static_cast<std::size_t>(n));
+        engine.Record(transport, id, packet);
+        const FeedResult result = session.Feed(packet);
+        for (const Step& step : result.steps) {
+            if (step.delay_ms > 0 && SleepOrWake(wake, step.delay_ms)) return;
+            if (!SendAll(connection.Get(), step.bytes, stream)) return;
+        }
+        if (result.restart) restart();
+        if (result.close) return;
+    }
 }
 
 void ServeVendor(Engine& engine, Fd connection, int wake) {
-  const int id = engine.NextConnectionId();
-  const std::optional<FaultRule> fault = engine.TakeConnectionFault(Transport::UsbVendor);
-  if (fault && fault->kind == FaultKind::Drop) return;
-  std::vector<uint8_t> buffer(kDatagramSize);
-  while (WaitReadable(connection.Get(), wake)) {
-    const ssize_t n = ::recv(connection.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return;
-    engine.Record(Transport::UsbVendor, id, {buffer.data(), static_cast<std::size_t>(n)});
-    if (fault && fault->kind == FaultKind::Silence) continue;
-    if (fault && fault->kind == FaultKind::Delay && SleepOrWake(wake, fault->delay_ms)) return;
-    std::vector<uint8_t> reply;
-    const bool known = n == sizeof kVendorRequest && std::memcmp(buffer.data(), kVendorRequest, n) == 0;
-    if (known && !(fault && fault->kind == FaultKind::Refuse)) {
-      reply.push_back(kVendorAccepted);
-      const std::vector<uint8_t> status = engine.DeviceStatus();
-      reply.insert(reply.end(), status.begin(), status.end());
-      if (fault && fault->kind == FaultKind::ShortReply)
-        reply.resize(fault->keep_bytes ? std::min(fault->keep_bytes, reply.size()) : reply.size() / 2);
-    } else {
-      reply.push_back(kVendorRefused);
+    const int id = engine.NextConnectionId();
+    const std::optional<FaultRule> fault = engine.TakeConnectionFault(Transport::UsbVendor);
+    if (fault && fault->kind == FaultKind::Drop) return;
+    std::vector<uint8_t> buffer(kDatagramSize);
+    while (WaitReadable(connection.Get(), wake)) {
+        const ssize_t n = ::recv(connection.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return;
+        engine.Record(Transport::UsbVendor, id, {buffer.data(), static_cast<std::size_t>(n)});
+        if (fault && fault->kind == FaultKind::Silence) continue;
+        if (fault && fault->kind == FaultKind::Delay && SleepOrWake(wake, fault->delay_ms)) return;
+        std::vector<uint8_t> reply;
+        const bool known =
+            n == sizeof kVendorRequest && std::memcmp(buffer.data(), kVendorRequest, n) == 0;
+        if (known && !(fault && fault->kind == FaultKind::Refuse)) {
+            reply.push_back(kVendorAccepted);
+            const std::vector<uint8_t> status = engine.DeviceStatus();
+            reply.insert(reply.end(), status.begin(), status.end());
+            if (fault && fault->kind == FaultKind::ShortReply)
+                reply.resize(fault->keep_bytes ? std::min(fault->keep_bytes, reply.size())
+                                               : reply.size() / 2);
+        } else {
+            reply.push_back(kVendorRefused);
+        }
+        if (!SendAll(connection.Get(), reply, false)) return;
     }
-    if (!SendAll(connection.Get(), reply, false)) return;
-  }
 }
 
 ModuleServer::ModuleServer(Engine& engine, Fd socket, int wake, std::array<uint8_t, 4> address)
     : engine_(engine), socket_(std::move(socket)), wake_(wake), address_(address) {
-  thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { Run(); });
 }
 
 ModuleServer::~ModuleServer() {
-  if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void ModuleServer::Run() {
-  const auto login = ModuleField(engine_.Config().module_login);
-  const auto password = ModuleField(engine_.Config().module_password);
-  const auto identity = engine_.ModuleIdentity();
-  const std::array<uint8_t, 6> nobody{};
-  std::vector<uint8_t> buffer(kDatagramSize);
-  while (WaitReadable(socket_.Get(), wake_)) {
-    sockaddr_in from{};
-    socklen_t len = sizeof from;
-    const ssize_t n = ::recvfrom(socket_.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                 reinterpret_cast<sockaddr*>(&from), &len);
-    if (n < 0) continue;
-    // Only loopback peers: the simulator never talks to the real network.
-    if (len != sizeof from || from.sin_family != AF_INET || !IsLoopback(from)) continue;
-    const std::span<const uint8_t> datagram(buffer.data(), static_cast<std::size_t>(n));
-    engine_.Record(Transport::Udp, 0, datagram);
-    if (engine_.ModuleSilent()) continue;
-    const std::optional<ModuleRequest> request = ParseModuleRequest(datagram);
-    if (!request) continue;
-    std::vector<uint8_t> reply;
-    if (request->kind == ModuleRequestKind::Discovery) {
-      reply = BuildModuleRecord(address_, identity, engine_.Config().model_id);
-    } else {
-      if (request->identity != identity && request->identity != nobody) continue;
-      if (request->login != login || request->password != password) continue;
-      reply = BuildModuleStatusReply(engine_.DeviceStatus());
+    const auto login = ModuleField(engine_.Config().module_login);
+    const auto password = ModuleField(engine_.Config().module_password);
+    const auto identity = engine_.ModuleIdentity();
+    const std::array<uint8_t, 6> nobody{};
+    std::vector<uint8_t> buffer(kDatagramSize);
+    while (WaitReadable(socket_.Get(), wake_)) {
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = ::recvfrom(socket_.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 0) continue;
+        // Only loopback peers: the simulator never talks to the real network.
+        if (len != sizeof from || from.sin_family != AF_INET || !IsLoopback(from)) continue;
+        const std::span<const uint8_t> datagram(buffer.data(), static_cast<std::size_t>(n));
+        engine_.Record(Transport::Udp, 0, datagram);
+        if (engine_.ModuleSilent()) continue;
+        const std::optional<ModuleRequest> request = ParseModuleRequest(datagram);
+        if (!request) continue;
+        std::vector<uint8_t> reply;
+        if (request->kind == ModuleRequestKind::Discovery) {
+            reply = BuildModuleRecord(address_, identity, engine_.Config().model_id);
+        } else {
+            if (request->identity != identity && request->identity != nobody) continue;
+            if (request->login != login || request->password != password) continue;
+            reply = BuildModuleStatusReply(engine_.DeviceStatus());
+        }
+        ::sendto(socket_.Get(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                 sizeof from);
     }
-    ::sendto(socket_.Get(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
-  }
 }
 
 }  // namespace prn::sim

@@ -23,7 +23,8 @@ void SignalWake(int wake);
 // Sleeps up to ms; true when the wake fired instead.
 bool SleepOrWake(int wake, int ms);
 
-Fd OpenTcpListener(const std::string& address, uint16_t port, uint16_t* bound_port, std::string* error);
+Fd OpenTcpListener(const std::string& address, uint16_t port, uint16_t* bound_port,
+                   std::string* error);
 // Binds a SOCK_SEQPACKET listener at path; a stale socket left by a dead
 // printer is replaced, a live one is an error.
 Fd OpenUnixListener(const std::string& path, std::string* error);
@@ -31,26 +32,26 @@ Fd OpenModuleSocket(uint16_t port, uint16_t* bound_port, std::string* error);
 
 // Accepts connections and serves each on a thread of its own.
 class Acceptor {
- public:
-  using Serve = std::function<void(Fd connection)>;
-  Acceptor(Fd listener, int wake, Serve serve);
-  ~Acceptor();  // the wake must have been signalled
-  Acceptor(const Acceptor&) = delete;
-  Acceptor& operator=(const Acceptor&) = delete;
+  public:
+    using Serve = std::function<void(Fd connection)>;
+    Acceptor(Fd listener, int wake, Serve serve);
+    ~Acceptor();  // the wake must have been signalled
+    Acceptor(const Acceptor&) = delete;
+    Acceptor& operator=(const Acceptor&) = delete;
 
- private:
-  struct Connection {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  void Run();
-  void Reap(bool all);
+  private:
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void Run();
+    void Reap(bool all);
 
-  Fd listener_;
-  const int wake_;
-  Serve serve_;
-  std::list<Connection> connections_;  // touched by the acceptor thread only
-  std::thread thread_;
+    Fd listener_;
+    const int wake_;
+    Serve serve_;
+    std::list<Connection> connections_;  // touched by the acceptor thread only
+    std::thread thread_;
 };
 
 // Serves the command protocol on one connection (TCP or USB data).
@@ -61,20 +62,20 @@ void ServeVendor(Engine& engine, Fd connection, int wake);
 
 // The network module: discovery and status queries from loopback senders.
 class ModuleServer {
- public:
-  ModuleServer(Engine& engine, Fd socket, int wake, std::array<uint8_t, 4> address);
-  ~ModuleServer();  // the wake must have been signalled
-  ModuleServer(const ModuleServer&) = delete;
-  ModuleServer& operator=(const ModuleServer&) = delete;
+  public:
+    ModuleServer(Engine& engine, Fd socket, int wake, std::array<uint8_t, 4> address);
+    ~ModuleServer();  // the wake must have been signalled
+    ModuleServer(const ModuleServer&) = delete;
+    ModuleServer& operator=(const ModuleServer&) = delete;
 
- private:
-  void Run();
+  private:
+    void Run();
 
-  Engine& engine_;
-  Fd socket_;
-  const int wake_;
-  const std::array<uint8_t, 4> address_;
-  std::thread thread_;
+    Engine& engine_;
+    Fd socket_;
+    const int wake_;
+    const std::array<uint8_t, 4> address_;
+    std::thread thread_;
 };
 
 }  // namespace prn::sim

@@ -34,8 +34,8 @@ inline constexpr uint32_t kWarningFilmNearEnd = 0x57000002;
 inline constexpr uint32_t kWarningCleaningDue = 0x57000003;
 
 struct StatusCode {
-  uint32_t code;
-  const char* meaning;  // short English text
+    uint32_t code;
+    const char* meaning;  // short English text
 };
 
 inline constexpr StatusCode kStatusCodes[] = {
