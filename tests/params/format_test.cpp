@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "params/item_tables.h"
 #include "params/text_ids.h"
 
 namespace prn {
@@ -153,6 +154,24 @@ TEST_F(FormatTest, ChoiceListsInTheOrderOffered) {
     s.MaintCounterBlock[5] = 42;
     EXPECT_EQ(ChoicesFor(s, text::CardCount), (Strings{"0", "42"}));
     EXPECT_TRUE(ChoicesFor(s, text::LcdContrast).empty());
+}
+
+TEST_F(FormatTest, EveryListedParameterHasAValue) {
+    std::memcpy(s.PrinterSerialBlock.data(), "PS1", 3);
+    std::memcpy(s.HeadSerialBlock.data(), "HS1", 3);
+    std::memcpy(s.VersionRecord.data(), "a;1.0;b", 7);
+    for (bool server : {false, true}) {
+        const ItemTables tables = BuildItemTables(server, PortKind::Usb);
+        for (const ItemTable& table : tables.slots) {
+            for (const ParamItem& item : table.Items()) {
+                // The card type table and the clean records have rows of their own.
+                if (item.label == text::TableCardType || item.label == text::HeaterSpeed ||
+                    item.label == text::HeaterTempOffset || item.label == text::RecordPrintCounts)
+                    continue;
+                EXPECT_NE(Show(item.label).value, "") << item.label;
+            }
+        }
+    }
 }
 
 }  // namespace
