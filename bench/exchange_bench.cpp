@@ -1,0 +1,120 @@
+// One Exchange with a 40-byte reply against the simulated printer, next to a
+// plain blocking socket round trip of the same bytes to the same peer.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "link/context.h"
+#include "link/open_link.h"
+#include "link/packets.h"
+#include "link/transfers.h"
+#include "platform/unique_fd.h"
+#include "sim/sim_printer.h"
+#include "sim/spooler_writer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 2000;
+constexpr const char* kAddress = "127.0.0.90";
+
+double MedianMicros(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    using namespace prn;
+    char dirTemplate[] = "/tmp/prn-bench-XXXXXX";
+    const std::string dir = ::mkdtemp(dirTemplate);
+    const std::string spooler = dir + "/spooler.conf";
+    ::setenv("PRNSETUP_SPOOLER", spooler.c_str(), 1);
+    ::setenv("PRNSETUP_USB_DIR", dir.c_str(), 1);
+
+    sim::SimConfig config;
+    config.tcp_address = kAddress;
+    config.module = false;
+    sim::SimPrinter printer(config);
+    std::string error;
+    if (!printer.Start(&error)) {
+        std::fprintf(stderr, "bench: the simulated printer did not start: %s\n", error.c_str());
+        return 1;
+    }
+    sim::SpoolerQueue q;
+    q.name = "Bench";
+    q.tcp_address = kAddress;
+    if (!sim::WriteSpoolerFile(spooler, {q}, &error)) {
+        std::fprintf(stderr, "bench: %s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> command = BuildPacket(cmd::ReadBlock, 0x5000);
+
+    // The printer link.
+    LinkServices services = DefaultLinkServices(UsbShare::Shared);
+    services.echo = [](const std::string&) { return true; };
+    LinkContext context(services);
+    LinkHandle handle = 0;
+    PortKind kind = PortKind::None;
+    if (OpenLink(context, "Bench", &handle, &kind, OpenMode::Connect) != 1 || handle <= 0) {
+        std::fprintf(stderr, "bench: no link\n");
+        return 1;
+    }
+    std::vector<double> link;
+    std::vector<uint8_t> reply;
+    for (int i = 0; i < kRounds; ++i) {
+        const auto t0 = Clock::now();
+        if (ExchangeInto(&handle, kind, command, reply, 0) != 40) {
+            std::fprintf(stderr, "bench: exchange failed\n");
+            return 1;
+        }
+        link.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    CloseLink(&context, &handle, kind, false);
+
+    // A plain socket to the same peer.
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9100);
+    ::inet_pton(AF_INET, kAddress, &to.sin_addr);
+    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        std::fprintf(stderr, "bench: plain connect failed\n");
+        return 1;
+    }
+    std::vector<double> plain;
+    uint8_t buf[1024];
+    for (int i = 0; i < kRounds; ++i) {
+        const auto t0 = Clock::now();
+        if (::send(fd.Get(), command.data(), command.size(), MSG_NOSIGNAL) != 8) return 1;
+        size_t got = 0;
+        while (got < 40) {
+            const ssize_t n = ::recv(fd.Get(), buf + got, sizeof buf - got, 0);
+            if (n <= 0) return 1;
+            got += static_cast<size_t>(n);
+        }
+        plain.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    printer.Stop();
+
+    const double l = MedianMicros(link), p = MedianMicros(plain);
+    std::printf("| measure | median (us) |\n|---|---|\n");
+    std::printf("| Exchange, 8-byte command, 40-byte reply | %.1f |\n", l);
+    std::printf("| plain socket round trip, same bytes | %.1f |\n", p);
+    std::printf("| ratio | %.2f |\n", l / p);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
