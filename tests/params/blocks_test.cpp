@@ -251,7 +251,7 @@ TEST(BlockClear, ZeroesImagesAndCustomerCharsButKeepsModelIdAndFlags) {
     PrinterSettings s;
     for (const auto& b : BlockTable()) {
         auto img = BlockImage(s, b.bit);
-        std::memset(img.data(), 0x5A, img.size());
+        std::fill(img.begin(), img.end(), 0x5A);
     }
     s.CustomerCharsRecord.fill(0x5A);
     s.ModelIdText = "model";
