@@ -29,6 +29,10 @@ struct Timing {
     int waitForPrinterFirstMs = 5000;
     int waitForPrinterRetryMs = 2000;
     int waitForPrinterTries = 11;
+    int statusPollMs = 3000;          // the status monitor's interval
+    int statusRefusalPauseMs = 1000;  // after the printer refused a status poll
+    int displayRefreshMs = 100;       // display timer when a refresh begins
+    int displayAfterPollMs = 200;     // display timer after each poll
     // Firmware update.
     int readyCheckAttempts = 5;
     int readyCheckDelayMs = 100;

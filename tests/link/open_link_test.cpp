@@ -225,6 +225,10 @@ TEST(TimingTable, DefaultsAreTheDocumentedWaits) {
     EXPECT_EQ(t.waitForPrinterFirstMs, 5000);
     EXPECT_EQ(t.waitForPrinterRetryMs, 2000);
     EXPECT_EQ(t.waitForPrinterTries, 11);
+    EXPECT_EQ(t.statusPollMs, 3000);
+    EXPECT_EQ(t.statusRefusalPauseMs, 1000);
+    EXPECT_EQ(t.displayRefreshMs, 100);
+    EXPECT_EQ(t.displayAfterPollMs, 200);
     EXPECT_EQ(t.readyCheckAttempts, 5);
     EXPECT_EQ(t.readyCheckDelayMs, 100);
     EXPECT_EQ(t.readyCheckRetryMs, 1000);

@@ -1,0 +1,175 @@
+#include "operations/status_monitor.h"
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "link/open_link.h"
+#include "link/packets.h"
+#include "link/reply.h"
+#include "link/timing.h"
+#include "link/transfers.h"
+#include "operations/control_ids.h"
+#include "operations/controls.h"
+#include "operations/customer_chars.h"
+#include "operations/guarded_window.h"
+#include "params/status_text.h"
+
+namespace prn {
+namespace {
+
+std::string Temperature(const Block32& image, size_t offset) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", GetI16(image, offset) / 100.0);
+    return text;
+}
+
+// "No Printer" when the code's first byte is 0; else its text, empty when
+// the status strings do not know it.
+std::string CodeText(const Block32& image, size_t offset) {
+    if (image[offset] == 0) return msg::NoPrinter();
+    std::string text;
+    LookupStatusText(GetU32BE(image, offset), text);
+    return text;
+}
+
+constexpr uint32_t kErrorShowsWarning = 0x45000000;
+
+enum class Poll { Continue, End };
+
+class Monitor {
+  public:
+    Monitor(PrnSetupState& state, SetupWindow& window)
+        : state_(state),
+          window_(window),
+          packet_(BuildPacket(cmd::ReadStatusBlock, 0x5000)),
+          context_(state.Services) {}
+
+    void Run() {
+        state_.StatusRunning.store(true);
+        while (!state_.Closing.load())
+            if (Cycle() == Poll::End) break;
+        state_.StatusExitEvent.Set();
+        state_.StatusRunning.store(false);
+    }
+
+  private:
+    Poll Cycle() {
+        const Timing t = CurrentTiming();
+        if (state_.RefreshEvent.Wait(t.statusPollMs)) {
+            state_.RefreshEvent.Reset();
+            if (state_.Closing.load()) return Poll::End;
+            DisableControls(window_);
+            window_.ArmDisplayTimer(t.displayRefreshMs);
+            refreshing_ = true;
+        }
+        if (state_.MonitorPaused.load()) {
+            state_.WaitForJobEnd();
+            return Poll::Continue;
+        }
+        bool busy = false;
+        if (PollPrinter(busy) == Poll::End) return Poll::End;
+        if (state_.Closing.load()) return Poll::End;
+
+        Block32 image;
+        {
+            std::lock_guard lock(state_.settingsMutex);
+            image = state_.Settings.StatusBlock;
+        }
+        state_.SetTexts(MakeStatusTexts(image, busy));
+        if (refreshing_ && !state_.ReadBusy.load()) {
+            EnableWriteByValues(state_, window_);
+            EnableControls(state_, window_);
+            refreshing_ = false;
+        }
+        window_.ArmDisplayTimer(t.displayAfterPollMs);
+        return Poll::Continue;
+    }
+
+    void ZeroImage() {
+        std::lock_guard lock(state_.settingsMutex);
+        state_.Settings.StatusBlock.fill(0);
+    }
+
+    // Steps 3 to 6: one exchange under LinkLock.
+    Poll PollPrinter(bool& busy) {
+        std::unique_lock lock(state_.LinkLock);
+        if (state_.Closing.load()) return Poll::End;
+        LinkHandle link = kNoLink;
+        PortKind kind = PortKind::None;
+        if (OpenLink(context_, state_.PrinterName, &link, &kind, OpenMode::Connect) != 1) {
+            CloseLink(&context_, &link, kind, false);
+            lock.unlock();
+            ZeroImage();
+            return Poll::Continue;
+        }
+        if (state_.Closing.load()) {
+            CloseLink(&context_, &link, kind, false);
+            return Poll::End;
+        }
+        std::vector<uint8_t> reply;
+        uint8_t* raw = nullptr;
+        int32_t size = 0;
+        const int result = ExchangeOnce(&link, kind, packet_.data(),
+                                        static_cast<int32_t>(packet_.size()), &raw, &size);
+        if (raw != nullptr) reply.assign(raw, raw + size);
+        FreeReply(raw);
+        CloseLink(&context_, &link, kind, false);
+        lock.unlock();
+
+        if (result < 0) {
+            state_.SetValuesValid(false);
+            ZeroImage();
+            if (state_.Closing.load()) return Poll::End;
+            window_.SendResumeMonitor();
+        } else if (RefusalReply(reply.data(), reply.size())) {
+            state_.Pause(CurrentTiming().statusRefusalPauseMs);
+            ZeroImage();
+            busy = true;
+        } else if (reply.empty()) {
+            // Nothing arrived: the image stays as it was.
+        } else if (!EchoesCommand(reply.data(), reply.size(), packet_.data(), packet_.size())) {
+            state_.SetValuesValid(false);
+            ZeroImage();
+        } else {
+            std::lock_guard settings(state_.settingsMutex);
+            DecodeReply(state_.Settings, bits::StatusBlock, reply.data(), reply.size());
+        }
+        return Poll::Continue;
+    }
+
+    PrnSetupState& state_;
+    SetupWindow& window_;
+    const std::vector<uint8_t> packet_;
+    LinkContext context_;
+    bool refreshing_ = false;
+};
+
+}  // namespace
+
+StatusTexts MakeStatusTexts(const Block32& image, bool busy) {
+    StatusTexts texts;
+    texts.headTemp = Temperature(image, field::Status::HeadTemp);
+    texts.heaterTemp = Temperature(image, field::Status::HeaterTemp);
+    texts.mainStatus = CodeText(image, field::Status::MainStatus);
+    if (busy) {
+        texts.subStatus = msg::InterfaceBusy();
+    } else if (GetU32BE(image, field::Status::ErrorStatus) == kErrorShowsWarning) {
+        texts.subStatus = CodeText(image, field::Status::WarningStatus);
+    } else {
+        texts.subStatus = CodeText(image, field::Status::ErrorStatus);
+    }
+    return texts;
+}
+
+void StatusThread(PrnSetupState& state, SetupWindow& target) {
+    GuardedWindow window(state, target);
+    Monitor(state, window).Run();
+}
+
+void OnRefresh(PrnSetupState& state, SetupWindow& window) {
+    state.RefreshEvent.Set();
+    state.Workers.Start([&state, &window] { CharsReadThread(state, window); });
+}
+
+}  // namespace prn

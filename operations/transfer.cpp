@@ -1,0 +1,274 @@
+#include "operations/transfer.h"
+
+#include <mutex>
+#include <vector>
+
+#include "link/open_link.h"
+#include "link/packets.h"
+#include "link/reply.h"
+#include "link/status_query.h"
+#include "link/timing.h"
+#include "link/transfers.h"
+
+namespace prn {
+namespace {
+
+bool HoldsConnection(const LinkHandle* link) {
+    return link != nullptr && *link != kNoLink && *link != kNoConnection;
+}
+
+void ShowError(SetupWindow& window, const std::string& text) {
+    window.MessageBox(msg::kErrorCaption, text, MessageIcon::Error, MessageButtons::Ok);
+}
+
+int32_t Length(const std::vector<uint8_t>& bytes) { return static_cast<int32_t>(bytes.size()); }
+
+// One conversation of TransferBlocks: the open link and what the steps share.
+class Transfer {
+  public:
+    Transfer(PrnSetupState& state, SetupWindow& window, TransferDirection direction,
+             int replyDelayMs)
+        : state_(state), window_(window), direction_(direction), replyDelayMs_(replyDelayMs) {}
+
+    ~Transfer() { Close(); }
+
+    bool Open(const std::string& queue) {
+        return OpenLink(state_.TransferContext, queue, &link_, &kind_, OpenMode::Connect) == 1;
+    }
+
+    int Run(BlockMask mask) {
+        for (BlockMask bit : kTransferOrder) {
+            if ((mask & bit) == 0) continue;
+            int result = Step(bit);
+            if (result != kContinue) return result;
+        }
+        if (direction_ == TransferDirection::Write) return FinalPhase();
+        return kTransferDone;
+    }
+
+  private:
+    static constexpr int kContinue = 2;
+
+    bool Reading() const { return direction_ == TransferDirection::Read; }
+
+    void Close() { CloseLink(&state_.TransferContext, &link_, kind_, false); }
+
+    int Fail(BlockMask failedBit) {
+        if (failedBit != 0) state_.AddFailedBlocks(failedBit);
+        Close();
+        return kTransferStepFailed;
+    }
+
+    int Step(BlockMask bit) {
+        if (bit == bits::RestartAfterWrite || bit == bits::EscIAfterWrite) {
+            if (!Reading()) {
+                std::lock_guard lock(state_.settingsMutex);
+                if (bit == bits::RestartAfterWrite) state_.Settings.WaitAfterWrite = true;
+                if (bit == bits::EscIAfterWrite) state_.Settings.EscIPending = true;
+            }
+            return kContinue;
+        }
+        if (bit == bits::VersionRecord) return Reading() ? VersionStep() : kContinue;
+        if (bit == bits::HeadSerialBlock && !Reading()) return HeadSerialStep();
+
+        const BlockInfo* info = FindBlock(bit);
+        if (info == nullptr) return kContinue;
+        std::vector<uint8_t> packet;
+        // The status block's step reads in both directions.
+        if (Reading() || bit == bits::StatusBlock) {
+            packet = BuildPacket(info->readCommand, info->readType);
+        } else {
+            std::lock_guard lock(state_.settingsMutex);
+            if (auto request = WriteRequestFor(state_.Settings, bit))
+                packet = BuildPacket(request->command, request->type, request->payload);
+        }
+        // Blocks that are not written, and requests without a packet, send nothing.
+        if (packet.empty()) return kContinue;
+        return OrdinaryStep(bit, packet);
+    }
+
+    int OrdinaryStep(BlockMask bit, const std::vector<uint8_t>& packet) {
+        state_.Pause(CurrentTiming().blockStepMs);
+        std::vector<uint8_t> reply;
+        if (ExchangeInto(&link_, kind_, packet, reply, replyDelayMs_) < 0) return Fail(bit);
+        if (!EchoesCommand(reply.data(), reply.size(), packet.data(), packet.size()))
+            state_.AddFailedBlocks(bit);
+        if (RefusalReply(reply.data(), reply.size())) {
+            Close();
+            return kTransferRefused;
+        }
+        if (Reading()) {
+            std::lock_guard lock(state_.settingsMutex);
+            DecodeReply(state_.Settings, bit, reply.data(), reply.size());
+        }
+        return kContinue;
+    }
+
+    // The print-head serial number ends the write: the printer restarts.
+    int HeadSerialStep() {
+        std::vector<uint8_t> packet;
+        {
+            std::lock_guard lock(state_.settingsMutex);
+            if (!state_.Settings.HeadSerialEdited) return kContinue;
+            state_.Settings.HeadSerialEdited = false;
+            state_.Settings.WaitAfterWrite = true;
+            if (auto request = WriteRequestFor(state_.Settings, bits::HeadSerialBlock))
+                packet = BuildPacket(request->command, request->type, request->payload);
+        }
+        state_.Pause(CurrentTiming().headSerialWaitMs);
+        int32_t written = 0;
+        if (SendData(&link_, kind_, packet.data(), Length(packet), &written) < 0)
+            return Fail(bits::HeadSerialBlock);
+        Close();
+        return kTransferDone;
+    }
+
+    // The version record is served in mode 0 and may arrive in pieces.
+    int VersionStep() {
+        SwitchMode(state_, window_, &link_, kind_, 0);
+        const auto packet = BuildPacket(cmd::ReadRecord, type::RecordVersion);
+        int32_t written = 0;
+        if (SendData(&link_, kind_, packet.data(), Length(packet), &written) < 0)
+            return Fail(bits::VersionRecord);
+        RecordGatherer record;
+        bool echoChecked = false;
+        do {
+            std::vector<uint8_t> piece;
+            // A receive that brings nothing would never complete the record.
+            if (ReceiveInto(&link_, kind_, piece) <= 0) return Fail(0);
+            record.Append(piece.data(), piece.size());
+            if (!echoChecked && record.Kept() >= kEchoLength) {
+                if (!EchoesCommand(record.Data(), record.Kept(), packet.data(), packet.size()))
+                    return Fail(0);
+                echoChecked = true;
+            }
+        } while (!record.Complete());
+        if (!echoChecked) return Fail(0);
+        {
+            std::lock_guard lock(state_.settingsMutex);
+            DecodeReply(state_.Settings, bits::VersionRecord, record.Data(), record.Kept());
+        }
+        SwitchMode(state_, window_, &link_, kind_, 2);
+        return kContinue;
+    }
+
+    int FinalPhase() {
+        bool escI = false, restart = false;
+        {
+            std::lock_guard lock(state_.settingsMutex);
+            PrinterSettings& s = state_.Settings;
+            if (s.EscIPending && !s.WaitAfterWrite) {
+                s.EscIPending = false;
+                escI = true;
+            } else {
+                restart = s.WaitAfterWrite;
+            }
+        }
+        if (escI) {
+            const auto packet = BuildPacket(cmd::EscICommand, 0);
+            std::vector<uint8_t> reply;
+            if (ExchangeInto(&link_, kind_, packet, reply, replyDelayMs_) < 0)
+                return Fail(bits::EscIAfterWrite);
+            if (RefusalReply(reply.data(), reply.size())) {
+                Close();
+                return kTransferRefused;
+            }
+        } else if (restart) {
+            SwitchMode(state_, window_, &link_, kind_, 1);
+            const auto packet = BuildPacket(cmd::ServiceRestart, 0);
+            int32_t written = 0;
+            if (SendData(&link_, kind_, packet.data(), Length(packet), &written) < 0)
+                return Fail(bits::RestartAfterWrite);
+        }
+        Close();
+        return kTransferDone;
+    }
+
+    PrnSetupState& state_;
+    SetupWindow& window_;
+    const TransferDirection direction_;
+    const int replyDelayMs_;
+    LinkHandle link_ = kNoLink;
+    PortKind kind_ = PortKind::None;
+};
+
+int32_t ModeCommand(int mode) {
+    switch (mode) {
+        case 0: return cmd::ModeSelect0;
+        case 1: return cmd::ModeSelect1;
+        default: return cmd::ModeSelect2;
+    }
+}
+
+}  // namespace
+
+int TransferBlocks(PrnSetupState& state, SetupWindow& window, TransferDirection direction,
+                   BlockMask mask, const std::string& queue, int replyDelayMs) {
+    Transfer transfer(state, window, direction, replyDelayMs);
+    if (!transfer.Open(queue)) return kTransferNoLink;
+    return transfer.Run(mask);
+}
+
+bool SwitchMode(PrnSetupState& state, SetupWindow& window, LinkHandle* link, PortKind kind,
+                int mode) {
+    const auto packet = BuildPacket(ModeCommand(mode), 0);
+    std::vector<uint8_t> reply;
+    int result;
+    if (HoldsConnection(link)) {
+        if (mode == 0) {
+            result = ExchangeInto(link, kind, packet, reply, 0);
+        } else {
+            int32_t written = 0;
+            result = SendData(link, kind, packet.data(), Length(packet), &written);
+        }
+    } else {
+        LinkContext context(state.Services);
+        LinkHandle own = kNoLink;
+        PortKind ownKind = PortKind::None;
+        LinkGuard guard(context, own, ownKind);
+        if (OpenLink(context, state.PrinterName, &own, &ownKind, OpenMode::Connect) != 1) {
+            ShowError(window, msg::ConnectionInterrupted());
+            return false;
+        }
+        if (mode == 0) {
+            uint8_t* raw = nullptr;
+            int32_t size = 0;
+            result = ExchangeOnce(&own, ownKind, packet.data(), Length(packet), &raw, &size);
+            if (raw != nullptr) reply.assign(raw, raw + size);
+            FreeReply(raw);
+        } else {
+            int32_t written = 0;
+            result = SendAndClose(&own, ownKind, packet.data(), Length(packet), &written);
+        }
+    }
+    if (result < 0) {
+        ShowError(window, msg::ConnectionInterrupted());
+        return false;
+    }
+    if (RefusalReply(reply.data(), reply.size())) {
+        ShowError(window, msg::InterfaceBusy());
+        return false;
+    }
+    return true;
+}
+
+int WaitForPrinter(PrnSetupState& state) {
+    const Timing t = CurrentTiming();
+    auto query = [&state] {
+        LinkContext context(state.Services);
+        uint8_t status[kDeviceStatusSize] = {};
+        int length = 0;
+        return QueryDeviceStatus(context, state.PrinterName, status, &length);
+    };
+    state.Pause(t.waitForPrinterFirstMs);
+    const int first = query();
+    std::lock_guard lock(state.LinkLock);
+    for (int attempt = 1; attempt <= t.waitForPrinterTries; ++attempt) {
+        if (state.Closing.load()) break;
+        if (query() != 0) return 1;
+        if (attempt < t.waitForPrinterTries) state.Pause(t.waitForPrinterRetryMs);
+    }
+    return first;
+}
+
+}  // namespace prn
