@@ -3,6 +3,7 @@
 // library reads no environment variable.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ struct SimConfig {
     std::string state_file;
     // Log of every packet received (secrets masked); empty: none.
     std::string log_file;
+
+    // Keep at most this many packets in the record, dropping the oldest;
+    // 0: keep all (tests). The program bounds it, as it runs for days.
+    std::size_t record_limit = 0;
 
     // The version record reply goes out in this many pieces, gap_ms apart.
     int version_pieces = 3;

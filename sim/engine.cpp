@@ -325,6 +325,10 @@ void Engine::Record(Transport t, int connection, std::span<const uint8_t> bytes)
     packets_.push_back(
         {std::chrono::steady_clock::now(), t, connection, {bytes.begin(), bytes.end()}});
     LogLocked(packets_.back());
+    if (config_.record_limit && packets_.size() > config_.record_limit)
+        packets_.erase(
+            packets_.begin(),
+            packets_.begin() + static_cast<std::ptrdiff_t>(packets_.size() - config_.record_limit));
     packets_cv_.notify_all();
 }
 

@@ -102,6 +102,7 @@ void SimPrinter::Stop() {
     cv_.notify_all();
     supervisor_.join();
     if (lock_created_) ::unlink(UsbLockPath().c_str());
+    lock_created_ = false;
     std::lock_guard l(mu_);
     running_ = false;
     online_ = false;

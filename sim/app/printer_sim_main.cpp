@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     SimConfig config;
     // The same settings the tools read: the device folder and the module login.
     config.usb_dir = prn::settings::UsbDir();
+    config.record_limit = 1000;  // the log keeps every packet; memory only the last ones
     config.module_login = prn::settings::ModuleLogin();
     config.module_password = prn::settings::ModulePassword();
     std::string queue, lan_queue, spooler_file, jobs;

@@ -448,3 +448,31 @@ TEST_F(ModuleTest, SilentModuleAndRestartingPrinterAnswerNothing) {
 
 }  // namespace
 }  // namespace prn::sim
+
+namespace prn::sim {
+namespace {
+
+TEST_F(SimPrinterTest, StartsAgainAfterStop) {
+    SimConfig c = Usb(8);
+    c.record_limit = 2;
+    SimPrinter p(c);
+    ASSERT_TRUE(p.Start());
+    p.Stop();
+    EXPECT_FALSE(Exists(p.UsbDataPath()));
+    EXPECT_FALSE(Exists(p.UsbLockPath()));
+    ASSERT_TRUE(p.Start());
+    EXPECT_TRUE(Exists(p.UsbLockPath()));
+    Fd fd = test::ConnectUnix(p.UsbDataPath());
+    ASSERT_TRUE(fd.Valid());
+    for (const char* item : {"1D 52 01", "1D 52 83", "1D 52 85"}) {
+        test::SendBytes(fd.Get(), H(item));
+        EXPECT_FALSE(test::ReadMessage(fd.Get(), kWait).empty());
+    }
+    const std::vector<Packet> kept = p.Packets();
+    ASSERT_EQ(kept.size(), 2u) << "the record keeps the newest packets";
+    EXPECT_EQ(kept[0].bytes, H("1D 52 83"));
+    EXPECT_EQ(kept[1].bytes, H("1D 52 85"));
+}
+
+}  // namespace
+}  // namespace prn::sim
