@@ -1,0 +1,150 @@
+#include "window/dialog/password_dlgs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "operations/password.h"
+#include "window/dialog/dialog_geometry.h"
+#include "window/dialog/message_box.h"
+#include "window/layout.h"
+#include "window/password_input.h"
+#include "window/texts.h"
+
+namespace prn {
+namespace {
+
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QLabel* MakeRightLabel(QWidget* parent, const char* text, const DialogUnits& units,
+                       const layout::Rect& r) {
+    auto* label = new QLabel(Q(text), parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setWordWrap(true);
+    Place(label, units, r);
+    return label;
+}
+
+void MakeButtons(QDialog* dialog, const DialogUnits& units, const layout::Rect& okRect,
+                 const layout::Rect& cancelRect) {
+    auto* ok = new QPushButton(Q(wtext::kOk), dialog);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    ok->setAutoDefault(true);
+    Place(ok, units, okRect);
+    auto* cancel = new QPushButton(Q(wtext::kCancel), dialog);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    Place(cancel, units, cancelRect);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+void ShowInputError(QWidget* owner, const char* text) {
+    ShowMessageBox(owner, wtext::kErrorCaption, text, MessageIcon::Error, MessageButtons::Ok);
+}
+
+}  // namespace
+
+QLineEdit* MakePasswordEdit(QWidget* parent, const char* cue) {
+    auto* edit = new QLineEdit(parent);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(layout::kPasswordMaxLength);
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    edit->setPlaceholderText(Q(cue));
+    return edit;
+}
+
+CChangePasswordDlg::CChangePasswordDlg(const LinkServices& services, std::string printerName,
+                                       QWidget* parent)
+    : QDialog(parent), services_(services), printerName_(std::move(printerName)) {
+    setObjectName(QStringLiteral("changePassword"));
+    setWindowTitle(Q(wtext::kChangeCaption));
+    setFont(TemplateFont(layout::kPasswordFontPoints));
+    const DialogUnits units(font());
+    setFixedSize(units.X(layout::kChangeWidth), units.Y(layout::kChangeHeight));
+    MakeRightLabel(this, wtext::kOldLabel, units, layout::kOldLabel);
+    oldEdit_ = MakePasswordEdit(this, wtext::kOldCue);
+    oldEdit_->setObjectName(QStringLiteral("1021"));
+    Place(oldEdit_, units, layout::kOldEdit);
+    MakeRightLabel(this, wtext::kNewLabel, units, layout::kNewLabel);
+    newEdit_ = MakePasswordEdit(this, wtext::kNewCue);
+    newEdit_->setObjectName(QStringLiteral("1022"));
+    Place(newEdit_, units, layout::kNewEdit);
+    MakeRightLabel(this, wtext::kConfirmLabel, units, layout::kConfirmLabel);
+    confirmEdit_ = MakePasswordEdit(this, wtext::kConfirmCue);
+    confirmEdit_->setObjectName(QStringLiteral("1024"));
+    Place(confirmEdit_, units, layout::kConfirmEdit);
+    MakeButtons(this, units, layout::kChangeOk, layout::kChangeCancel);
+    oldEdit_->setFocus();
+}
+
+MessageAnswer CChangePasswordDlg::MessageBox(const std::string& caption, const std::string& text,
+                                             MessageIcon icon, MessageButtons buttons) {
+    return ShowMessageBox(this, caption, text, icon, buttons);
+}
+
+void CChangePasswordDlg::accept() {
+    const std::string oldPassword = oldEdit_->text().toStdString();
+    const std::string newPassword = newEdit_->text().toStdString();
+    const std::string confirmation = confirmEdit_->text().toStdString();
+    if (const char* error = CheckChangeInput(oldPassword, newPassword, confirmation)) {
+        ShowInputError(this, error);
+        return;
+    }
+    if (!VerifyServicePassword(*this, services_, printerName_, oldPassword,
+                               msg::kWrongOldPassword))
+        return;
+    if (!WriteServicePassword(*this, services_, printerName_, newPassword)) return;
+    QDialog::accept();
+}
+
+CDlgPasswordVerify::CDlgPasswordVerify(const LinkServices& services, std::string printerName,
+                                       QWidget* parent)
+    : QDialog(parent), services_(services), printerName_(std::move(printerName)) {
+    setObjectName(QStringLiteral("passwordVerify"));
+    setWindowTitle(Q(wtext::kVerifyCaption));
+    setFont(TemplateFont(layout::kPasswordFontPoints));
+    const DialogUnits units(font());
+    setFixedSize(units.X(layout::kVerifyWidth), units.Y(layout::kVerifyHeight));
+    MakeRightLabel(this, wtext::kPasswordLabel, units, layout::kVerifyLabel);
+    edit_ = MakePasswordEdit(this, wtext::kPasswordCue);
+    edit_->setObjectName(QStringLiteral("1015"));
+    Place(edit_, units, layout::kVerifyEdit);
+    link_ = new QLabel(Q(wtext::kLinkFormat).arg(Q(wtext::kChangeLink)), this);
+    link_->setObjectName(QStringLiteral("1022"));
+    link_->setTextFormat(Qt::RichText);
+    link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    Place(link_, units, layout::kVerifyLink);
+    connect(link_, &QLabel::linkActivated, this, &CDlgPasswordVerify::OnChangePassword);
+    MakeButtons(this, units, layout::kVerifyOk, layout::kVerifyCancel);
+    edit_->setFocus();
+}
+
+MessageAnswer CDlgPasswordVerify::MessageBox(const std::string& caption, const std::string& text,
+                                             MessageIcon icon, MessageButtons buttons) {
+    return ShowMessageBox(this, caption, text, icon, buttons);
+}
+
+void CDlgPasswordVerify::accept() {
+    password_ = edit_->text().toStdString();
+    if (const char* error = CheckVerifyInput(password_)) {
+        ShowInputError(this, error);
+        return;
+    }
+    if (!VerifyServicePassword(*this, services_, printerName_, password_, msg::kWrongPassword))
+        return;
+    QDialog::accept();
+}
+
+void CDlgPasswordVerify::OnChangePassword() {
+    CChangePasswordDlg change(services_, printerName_, this);
+    change.exec();
+    edit_->setFocus();
+}
+
+}  // namespace prn

@@ -1,0 +1,156 @@
+#pragma once
+// PrnSetup's main window (dialog 102): the category tree, the parameter
+// list, the printer info group and the command buttons. It owns the state
+// its workers share (operations/state.h) and is their window: every call a
+// worker makes runs here on the window thread while the worker waits, and
+// wherever the window thread itself has to wait (for LinkLock, for the
+// workers at shut-down) it keeps serving those calls.
+
+#include <QDialog>
+#include <QFont>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/context.h"
+#include "operations/setup_window.h"
+#include "operations/state.h"
+#include "platform/event.h"
+
+class QButtonGroup;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace prn {
+
+class CEditAbleListCtrl;
+class StatusPipe;
+
+class CPrnSetupDlg : public QDialog, public SetupWindow {
+    Q_OBJECT
+
+  public:
+    CPrnSetupDlg(const std::string& printerName, const LinkServices& services,
+                 QWidget* parent = nullptr);
+    ~CPrnSetupDlg() override;
+
+    // --- SetupWindow: callable from any thread -----------------------------
+    MessageAnswer MessageBox(const std::string& caption, const std::string& text,
+                             MessageIcon icon, MessageButtons buttons) override;
+    void EnableControl(int id, bool enable) override;
+    void ShowControl(int id, bool show) override;
+    void SetControlText(int id, const std::string& text) override;
+    std::string ControlText(int id) override;
+    void SetReadOnly(int id, bool readOnly) override;
+    void SelectListEntry(int id, int index) override;
+    int SelectedListEntry(int id) override;
+    void FillList(size_t category, const std::vector<ListRow>& rows) override;
+    std::optional<std::vector<std::string>> ListValueCells(size_t category) override;
+    void SendPauseMonitor() override;
+    void SendResumeMonitor() override;
+    void ArmDisplayTimer(int delayMs) override;
+
+    // --- for the program and the tests ------------------------------------
+    const std::string& PrinterName() const { return state_->PrinterName; }
+    PrnSetupState& State() { return *state_; }
+    QTreeWidget* CategoryTree() const { return tree_; }
+    CEditAbleListCtrl* ParamList() const { return list_; }
+    QWidget* Control(int id) const;
+    const StatusPipe* Pipe() const { return pipe_.get(); }
+    // The category index of a tree item, -1 for none.
+    int CategoryOf(const QTreeWidgetItem* item) const;
+    const std::vector<QTreeWidgetItem*>& TreeItems() const { return treeItems_; }
+    const QFont& TreeFont() const { return treeFont_; }
+    const QFont& ListFont() const { return listFont_; }
+    const QFont& ButtonFont() const { return buttonFont_; }
+
+    // Import and Export Config run these when set (the settings files are
+    // built beside this window); without them the buttons only store an
+    // open in-place editor.
+    std::function<void()> onImportConfig;
+    std::function<void()> onExportConfig;
+
+    // The shut-down sequence; runs once, when the dialog ends or is
+    // destroyed.
+    void ShutDown();
+
+  public Q_SLOTS:
+    void done(int result) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Building.
+    void CreateControls();
+    void Initialise();
+    void InsertColumns();
+
+    // Thread hand-over.
+    bool OnWindowThread() const;
+    void RunOnWindow(const std::function<void()>& fn);
+    // Waits, serving the workers' calls, until ready() or the window closes.
+    void ServeUntil(const std::function<bool()>& ready);
+    void ServePauses();
+    void ReleasePauseWaiters();
+
+    // Message-map handlers.
+    void OnRead();
+    void OnWrite();
+    void OnRestoreAll();
+    void OnRefresh();
+    void OnExit();
+    void OnModify();
+    void OnCharsAbandon();
+    void OnCharsConfirm();
+    void OnImport();
+    void OnExport();
+    void OnClearCleanInfo();
+    void OnServerMode();
+    void OnClientMode();
+    void OnUserEds();
+    void OnFactoryEds();
+    void OnTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void OnListSelection();
+    void OnDisplayTimer();
+
+    // Tree and modes.
+    void BuildItemTables();
+    void RebuildTree();
+    void SelectFirstCategory();
+    void ApplyMode(bool serverMode);
+    void SetServerMode(bool on);
+    void SetFactoryEds(bool on);
+    // Gives the list the focus (which stores an open editor) and back.
+    void FocusList();
+    void FocusBounce();
+    void RefreshDisplay();
+    void StartWorker(void (*body)(PrnSetupState&, SetupWindow&));
+    void Check(int id, bool checked);
+
+    std::unique_ptr<PrnSetupState> state_;
+    std::unique_ptr<StatusPipe> pipe_;
+    std::map<int, QWidget*> controls_;
+    QTreeWidget* tree_ = nullptr;
+    CEditAbleListCtrl* list_ = nullptr;
+    QButtonGroup* modeGroup_ = nullptr;
+    QButtonGroup* edsGroup_ = nullptr;
+    QButtonGroup* writeGroup_ = nullptr;
+    QFont treeFont_, listFont_, buttonFont_;
+    std::vector<QTreeWidgetItem*> treeItems_;
+    // The rows the list shows and the category they belong to.
+    std::vector<ListRow> shownRows_;
+    size_t shownCategory_ = static_cast<size_t>(-1);
+
+    QTimer displayTimer_;
+    QTimer pauseTimer_;
+    QTimer joinTimer_;
+    std::vector<std::shared_ptr<Event>> pauseWaiters_;
+    bool bouncing_ = false;
+    bool shutDown_ = false;
+};
+
+}  // namespace prn

@@ -1,0 +1,23 @@
+#include "window/password_input.h"
+
+#include "window/layout.h"
+#include "window/texts.h"
+
+namespace prn {
+
+const char* CheckVerifyInput(const std::string& password) {
+    return password.empty() ? wtext::kEmptyPassword : nullptr;
+}
+
+const char* CheckChangeInput(const std::string& oldPassword, const std::string& newPassword,
+                             const std::string& confirmation) {
+    if (oldPassword.empty() || newPassword.empty() || confirmation.empty())
+        return wtext::kEmptyPassword;
+    if (newPassword.size() != static_cast<size_t>(layout::kPasswordMaxLength) ||
+        confirmation.size() != newPassword.size())
+        return wtext::kPasswordLength;
+    if (newPassword != confirmation) return wtext::kPasswordsDiffer;
+    return nullptr;
+}
+
+}  // namespace prn
