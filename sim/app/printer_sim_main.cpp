@@ -3,10 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,9 @@ const char kUsage[] =
     "                          TARGET: any, connection, or COMMAND[:HEXCODE], e.g.\n"
     "                          refuse@ReadBlock:5000*1  delay=300  drop@connection*2\n"
     "  --module-silent         the network module answers nothing\n"
+    "  --status MAIN,ERROR,WARNING\n"
+    "                          status codes in hexadecimal (default 4D000201,45000000,57000000:\n"
+    "                          ready print, no error, no warning)\n"
     "  --log FILE              log every packet received (secrets masked)\n"
     "  --help                  show this help\n"
     "\n"
@@ -61,6 +66,24 @@ bool ParseInt(const std::string& s, long lo, long hi, long* out) {
     const long v = std::strtol(s.c_str(), &end, 10);
     if (s.empty() || *end != '\0' || errno != 0 || v < lo || v > hi) return false;
     *out = v;
+    return true;
+}
+
+// "4D000201,45000000,57000000": main, error and warning status.
+bool ParseStatus(const std::string& text, std::optional<std::array<uint32_t, 3>>* out) {
+    std::array<uint32_t, 3> codes{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::size_t end = i + 1 < codes.size() ? text.find(',', at) : text.size();
+        if (end == std::string::npos) return false;
+        const std::string part = text.substr(at, end - at);
+        char* stop = nullptr;
+        const unsigned long v = std::strtoul(part.c_str(), &stop, 16);
+        if (part.empty() || part.size() > 8 || *stop != '\0') return false;
+        codes[i] = static_cast<uint32_t>(v);
+        at = end + 1;
+    }
+    *out = codes;
     return true;
 }
 
@@ -81,6 +104,7 @@ int main(int argc, char** argv) {
     std::string queue, lan_queue, spooler_file, jobs;
     std::vector<prn::sim::FaultRule> faults;
     bool module_silent = false;
+    std::optional<std::array<uint32_t, 3>> status;
 
     std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -136,6 +160,8 @@ int main(int argc, char** argv) {
                 value.find_first_not_of("0123456789") != std::string::npos)
                 return Usage("the password is 1 to 6 digits");
             config.service_password = value;
+        } else if (opt == "--status") {
+            if (!ParseStatus(value, &status)) return Usage("bad status codes " + value);
         } else if (opt == "--model-id") {
             config.model_id = value;
         } else if (opt == "--version-pieces") {
@@ -169,6 +195,7 @@ int main(int argc, char** argv) {
     prn::sim::SimPrinter printer(config);
     for (const auto& f : faults) printer.AddFault(f);
     printer.SetModuleSilent(module_silent);
+    if (status) printer.SetStatus((*status)[0], (*status)[1], (*status)[2]);
     std::string error;
     if (!printer.Start(&error)) {
         std::fprintf(stderr, "printer-sim: %s\n", error.c_str());

@@ -96,6 +96,7 @@ TEST(PrinterSimCli, BadArgumentsExitWithTwo) {
         {"--address", "127.0.0.2", "--fault", "explode"},
         {"--address", "127.0.0.2", "--queue", "Q"},
         {"--address", "127.0.0.2", "--bogus", "x"},
+        {"--address", "127.0.0.2", "--status", "4D,1"},
     };
     for (const auto& args : cases) {
         Child c(args);
@@ -107,10 +108,27 @@ TEST(PrinterSimCli, BadArgumentsExitWithTwo) {
 
 TEST(PrinterSimCli, ServesUntilSignalled) {
     test::TempDir dir;
-    Child c({"--address", "127.0.0.9", "--usb-port", "7", "--usb-dir", dir / "usb", "--no-module",
-             "--queue", "Card Printer USB", "--lan-queue", "Card Printer LAN", "--spooler-file",
-             dir / "spooler.conf", "--password", "4711", "--state", dir / "state", "--log",
-             dir / "log"});
+    Child c({"--address",
+             "127.0.0.9",
+             "--usb-port",
+             "7",
+             "--usb-dir",
+             dir / "usb",
+             "--no-module",
+             "--queue",
+             "Card Printer USB",
+             "--lan-queue",
+             "Card Printer LAN",
+             "--spooler-file",
+             dir / "spooler.conf",
+             "--password",
+             "4711",
+             "--state",
+             dir / "state",
+             "--log",
+             dir / "log",
+             "--status",
+             "4D000301,45008006,57000002"});
     const std::string out = c.ReadUntil("ready");
     ASSERT_NE(out.find("printer-sim: ready"), std::string::npos) << out;
     EXPECT_NE(out.find("TCP 127.0.0.9:9100"), std::string::npos) << out;
@@ -119,6 +137,12 @@ TEST(PrinterSimCli, ServesUntilSignalled) {
     ASSERT_TRUE(tcp.Valid());
     test::SendBytes(tcp.Get(), H("1D 52 82"));
     EXPECT_EQ(test::ReadUntil(tcp.Get(), 11, 5s), H("1D 52 82 06 00 34 37 31 31 00 00"));
+    Fd status = test::ConnectTcp("127.0.0.9", 9100);
+    test::SendBytes(status.Get(), H("1C 41 50 00 00 00 00 00"));
+    const test::Bytes block = test::ReadUntil(status.Get(), 40, 5s);
+    ASSERT_EQ(block.size(), 40u);
+    EXPECT_EQ(test::Bytes(block.begin() + 20, block.begin() + 36),
+              H("4D 00 03 01 00 00 00 00 45 00 80 06 57 00 00 02"));
     Fd usb = test::ConnectUnix(dir / "usb/usb7.data");
     ASSERT_TRUE(usb.Valid());
     test::SendBytes(usb.Get(), H("1D 57 0D 39 39 00 00 00 00 F3 00"));  // new password "99"
@@ -132,11 +156,11 @@ TEST(PrinterSimCli, ServesUntilSignalled) {
     EXPECT_NE(spooler.find("address = 127.0.0.9\n"), std::string::npos) << spooler;
 
     // The log shows the packets but not the new password.
-    for (int i = 0; i < 100 && ReadFile(dir / "log").find("usb #2") == std::string::npos; ++i)
+    for (int i = 0; i < 100 && ReadFile(dir / "log").find("usb #3") == std::string::npos; ++i)
         std::this_thread::sleep_for(20ms);
     const std::string log = ReadFile(dir / "log");
     EXPECT_NE(log.find("tcp #1 3 bytes: 1D 52 82"), std::string::npos) << log;
-    EXPECT_NE(log.find("usb #2 11 bytes: 1D 57 0D ** ** ** ** ** ** ** **"), std::string::npos)
+    EXPECT_NE(log.find("usb #3 11 bytes: 1D 57 0D ** ** ** ** ** ** ** **"), std::string::npos)
         << log;
 
     c.Signal(SIGTERM);
