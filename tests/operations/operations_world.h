@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/context.h"
@@ -20,6 +22,7 @@
 #include "sim/sim_printer.h"
 #include "sim/spooler_writer.h"
 #include "tests/operations/fake_window.h"
+#include "tests/operations/ordered_usb.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/support/bytes.h"
 
@@ -72,6 +75,14 @@ class OperationsWorld : public ::testing::Test {
         SetModulePort(kOperationsModulePort);
         SetTiming(OperationsTiming());
         services_ = DefaultLinkServices(UsbShare::Shared);
+        usb_ = std::make_unique<OrderedUsbDevices>(MakeDefaultUsbPrinterDevices(), [this] {
+            std::lock_guard lock(printersMutex_);
+            size_t n = 0;
+            for (const auto& printer : printers_)
+                for (const auto& p : printer->Packets()) n += p.transport == sim::Transport::Usb;
+            return n;
+        });
+        services_.usb = usb_.get();
         services_.echo = [this](const std::string&) { return echoAnswers_; };
     }
     void TearDown() override {
@@ -82,7 +93,7 @@ class OperationsWorld : public ::testing::Test {
         }
         window_.reset();
         state_.reset();
-        printers_.clear();
+        RemovePrinters();
         ResetTiming();
         SetModulePort(kModulePort);
     }
@@ -106,6 +117,7 @@ class OperationsWorld : public ::testing::Test {
         std::string error;
         EXPECT_TRUE(p->Start(&error)) << error;
         AddQueue(queue, address, usbPort);
+        std::lock_guard lock(printersMutex_);
         printers_.push_back(std::move(p));
         return *printers_.back();
     }
@@ -146,12 +158,32 @@ class OperationsWorld : public ::testing::Test {
         return out;
     }
 
+    // The command packets once at least n have arrived (a packet sent
+    // without reading a reply may still be on its way), or after a second.
+    static std::vector<Bytes> Commands(const sim::SimPrinter& printer, size_t n) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        auto out = Commands(printer);
+        while (out.size() < n && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            out = Commands(printer);
+        }
+        return out;
+    }
+
+    // Switches the printers off (the queues stay listed).
+    void RemovePrinters() {
+        std::lock_guard lock(printersMutex_);
+        printers_.clear();
+    }
+
     TempDir dir_;
     std::string usbDir_;
     std::string spoolerFile_;
     LinkServices services_;
     bool echoAnswers_ = true;
+    std::mutex printersMutex_;
     std::vector<std::unique_ptr<sim::SimPrinter>> printers_;
+    std::unique_ptr<OrderedUsbDevices> usb_;
     std::unique_ptr<PrnSetupState> state_;
     std::unique_ptr<FakeWindow> window_;
 };

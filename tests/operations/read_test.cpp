@@ -37,7 +37,7 @@ class ReadTest : public OperationsWorld {};
 TEST_F(ReadTest, FirstReadTakesEveryBlockOfTheModeInOrderOneStepApart) {
     for (bool server : {false, true}) {
         SCOPED_TRACE(server ? "Server Mode" : "Client Mode");
-        printers_.clear();
+        RemovePrinters();
         auto& printer = AddUsbPrinter();
         auto& state = MakeState(server);
         state.CurrentCategory = 3;  // whatever is shown, the first read takes everything

@@ -207,7 +207,7 @@ TEST_F(WriteTest, RefusedWriteShowsBusyKeepsValuesAndDoesNotReadAgain) {
 
 TEST_F(WriteTest, LostLinkShowsConnectionMessageAndInvalidatesValues) {
     ReadyToWrite(false, 3);
-    printers_.clear();  // the printer goes away
+    RemovePrinters();  // the printer goes away
     WriteThread(State(), Window());
     EXPECT_EQ(Window().Messages(),
               std::vector<std::string>{"Error|The connection is interrupted. Check the cable and "
