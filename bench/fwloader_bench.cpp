@@ -33,7 +33,9 @@ constexpr size_t kFirmwareSize = 4u << 20;
 constexpr const char* kAddress = "127.0.0.91";
 constexpr const char* kQueue = "Bench FW";
 
-double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -43,7 +45,7 @@ double Median(std::vector<double> v) {
 // Notes when the sending starts (the progress range is set) and when the
 // result arrives; every other call is ignored.
 class TimingWindow : public prn::UpdateWindow {
-public:
+  public:
     void ShowProgress(bool) override {}
     void ShowHelp(bool) override {}
     void SetProgressRange(int, int) override { sendStart = Clock::now(); }
@@ -122,12 +124,13 @@ int main() {
     for (auto& b : file) b = static_cast<uint8_t>(random());
     const std::string path = dir + "/bench.mot";
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     const std::vector<uint8_t> image = FirmwareImage(file, UpdateMode::Normal);
 
     // The echo probe is not what is measured.
     LinkServices services = FwLoaderLinkServices();
-    services.echo = [](const std::string&, int) { return true; };
+    services.echo = [](const std::string&) { return true; };
 
     std::vector<double> whole, sending, plain;
     for (int i = 0; i < kRounds; ++i) {
@@ -156,7 +159,7 @@ int main() {
                 kRounds);
     std::printf("| UpdateThread, whole update (link, ready check, send, reply) | %.1f |\n", w);
     std::printf("| UpdateThread, sending and reply only | %.1f |\n", s);
-    std::printf("| plain blocking socket, same bytes and reply | %.1f |\n", p);
+    std::printf("| plain blocking socket: connect, same bytes, reply | %.1f |\n", p);
     std::printf("| ratio sending / plain | %.2f |\n", s / p);
     std::printf("| ratio whole / plain | %.2f |\n", w / p);
     return 0;
