@@ -71,7 +71,8 @@ Response LengthReply(std::span<const uint8_t> head, std::span<const uint8_t> dat
 }
 
 bool Matches(const FaultRule& r, Transport t, const Command* c) {
-    if (r.transport && *r.transport != t) return false;
+    // A rule naming no transport is for the command channels only.
+    if (r.transport ? *r.transport != t : t != Transport::Tcp && t != Transport::Usb) return false;
     if (!c) return true;
     if (r.command && *r.command != c->cmd) return false;
     if (r.command && r.code && *r.code != c->code) return false;
@@ -297,6 +298,18 @@ std::optional<FaultRule> Engine::TakeCommandFault(Transport t, const Command& c)
     std::lock_guard l(mu_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->per_connection || !Matches(*it, t, &c)) continue;
+        FaultRule rule = *it;
+        if (it->times > 0 && --it->times == 0) faults_.erase(it);
+        return rule;
+    }
+    return std::nullopt;
+}
+
+std::optional<FaultRule> Engine::TakeVendorFault() {
+    std::lock_guard l(mu_);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (it->per_connection || it->command || !Matches(*it, Transport::UsbVendor, nullptr))
+            continue;
         FaultRule rule = *it;
         if (it->times > 0 && --it->times == 0) faults_.erase(it);
         return rule;

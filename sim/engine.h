@@ -57,6 +57,8 @@ class Engine {
     void ClearFaults();
     std::optional<FaultRule> TakeCommandFault(Transport t, const Command& c);
     std::optional<FaultRule> TakeConnectionFault(Transport t);
+    // A rule for the next vendor status requests (transport UsbVendor, no command).
+    std::optional<FaultRule> TakeVendorFault();
     void SetModuleSilent(bool silent) {
         std::lock_guard l(mu_);
         module_silent_ = silent;

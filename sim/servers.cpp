@@ -220,24 +220,29 @@ void ServeCommands(Engine& engine, Transport transport, Fd connection, int wake,
 
 void ServeVendor(Engine& engine, Fd connection, int wake) {
     const int id = engine.NextConnectionId();
-    const std::optional<FaultRule> fault = engine.TakeConnectionFault(Transport::UsbVendor);
-    if (fault && fault->kind == FaultKind::Drop) return;
+    const std::optional<FaultRule> connection_fault =
+        engine.TakeConnectionFault(Transport::UsbVendor);
+    if (connection_fault && connection_fault->kind == FaultKind::Drop) return;
     std::vector<uint8_t> buffer(kDatagramSize);
     while (WaitReadable(connection.Get(), wake)) {
         const ssize_t n = ::recv(connection.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return;
         engine.Record(Transport::UsbVendor, id, {buffer.data(), static_cast<std::size_t>(n)});
-        if (fault && fault->kind == FaultKind::Silence) continue;
-        if (fault && fault->kind == FaultKind::Delay && SleepOrWake(wake, fault->delay_ms)) return;
+        const std::optional<FaultRule> fault =
+            connection_fault ? connection_fault : engine.TakeVendorFault();
+        const FaultKind kind = fault ? fault->kind : FaultKind::Delay;
+        if (fault && kind == FaultKind::Drop) return;
+        if (fault && kind == FaultKind::Silence) continue;
+        if (fault && kind == FaultKind::Delay && SleepOrWake(wake, fault->delay_ms)) return;
         std::vector<uint8_t> reply;
         const bool known =
             n == sizeof kVendorRequest && std::memcmp(buffer.data(), kVendorRequest, n) == 0;
-        if (known && !(fault && fault->kind == FaultKind::Refuse)) {
+        if (known && !(fault && kind == FaultKind::Refuse)) {
             reply.push_back(kVendorAccepted);
             const std::vector<uint8_t> status = engine.DeviceStatus();
             reply.insert(reply.end(), status.begin(), status.end());
-            if (fault && fault->kind == FaultKind::ShortReply)
+            if (fault && kind == FaultKind::ShortReply)
                 reply.resize(fault->keep_bytes ? std::min(fault->keep_bytes, reply.size())
                                                : reply.size() / 2);
         } else {

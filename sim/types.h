@@ -45,7 +45,10 @@ struct FaultRule {
     FaultKind kind = FaultKind::Refuse;
     std::optional<Cmd> command;    // nullopt: every command
     std::optional<uint32_t> code;  // with `command`: only this block/item/type/mode/service code
-    std::optional<Transport> transport;  // nullopt: TCP and USB alike
+    // nullopt: the command channels, TCP and USB data, alike. The vendor
+    // channel is reached only by rules naming Transport::UsbVendor: per
+    // connection, or (without a command) for the next `times` requests.
+    std::optional<Transport> transport;
     // false: the rule applies to the next `times` matching commands.
     // true: it applies to every matching command of the next `times`
     // connections; Drop then closes those connections as soon as they open.

@@ -400,3 +400,67 @@ TEST(DeviceStatus, CarriesCodesTemperaturesAndIdentity) {
 
 }  // namespace
 }  // namespace prn::sim
+
+namespace prn::sim {
+namespace {
+
+// Writes that have no reply, seen through the read that follows them.
+struct WriteReadCase {
+    const char* name;
+    std::vector<std::string> writes;
+    std::string read;
+    Bytes reply;
+};
+
+void PrintTo(const WriteReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WriteThenRead : public SessionTest, public ::testing::WithParamInterface<WriteReadCase> {};
+
+TEST_P(WriteThenRead, ReadShowsTheWrite) {
+    for (const std::string& w : GetParam().writes) Reply(w);
+    EXPECT_EQ(Reply(GetParam().read), GetParam().reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriteThenRead,
+    ::testing::Values(
+        // 1D + 57 + 01 + 12 + 34 = 0xBB
+        WriteReadCase{"WordItem", {"1D 57 01 12 34 BB 00"}, "1D 52 01", H("1D 52 01 02 00 12 34")},
+        WriteReadCase{"HeadSerial",
+                      {"1D 57 06 05 00 41 42 43 44 45"},
+                      "1D 52 09 05",
+                      Cat(H("1D 52 09 05 11 00 41 42 43 44 45"), Bytes(12, 0))},
+        WriteReadCase{"ClearCleanInfo",
+                      {kModeSelect1, "1D 02 52", kModeSelect2},
+                      "1D 52 88",
+                      Cat(H("1D 52 88 48 00"), Bytes(72, 0))},
+        WriteReadCase{"PrinterIdItem", {}, "1D 52 83", H("1D 52 83 04 00 00 00 00 01")},
+        WriteReadCase{"RfidFindCard",
+                      {},
+                      "1C AA 80 00 10 00 00 00 52 46 49 44 20 46 69 6E 64 20 43 61 72 64 00 00",
+                      Cat(Cat(H("1C AA 80 00 10 00 00 00"), Ascii("No Card")), Bytes(9, 0))},
+        WriteReadCase{"RfidFindStop",
+                      {},
+                      "1C AA 82 00 10 00 00 00 52 46 49 44 20 46 69 6E 64 20 53 74 6F 70 00 00",
+                      Cat(Cat(H("1C AA 82 00 10 00 00 00"), Ascii("RFID Stopped")), Bytes(4, 0))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, CleanInfoLayout) {
+    const Bytes r = Reply("1D 52 88");
+    ASSERT_EQ(r.size(), 5u + 72u);
+    // Clean counts 3 at 16, most prints 980 at 20, records from 32.
+    EXPECT_EQ(Bytes(r.begin() + 5 + 16, r.begin() + 5 + 24), H("03 00 00 00 D4 03 00 00"));
+    EXPECT_EQ(Bytes(r.begin() + 5 + 32, r.begin() + 5 + 40), H("52 03 00 00 D4 03 00 00"));
+}
+
+TEST_F(SessionTest, FactoryRestoreRestartsToo) {
+    Reply(kModeSelect1);
+    const FeedResult r = Feed(H("1D 02 45"));
+    EXPECT_EQ(Joined(r), H("1D 02 45"));
+    EXPECT_TRUE(r.restart);
+}
+
+}  // namespace
+}  // namespace prn::sim

@@ -476,3 +476,61 @@ TEST_F(SimPrinterTest, StartsAgainAfterStop) {
 
 }  // namespace
 }  // namespace prn::sim
+
+namespace prn::sim {
+namespace {
+
+struct VendorFaultCase {
+    const char* name;
+    FaultKind kind;
+    bool per_connection;
+    Bytes reply;  // empty: none within the wait
+    bool closed;
+};
+
+void PrintTo(const VendorFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VendorFaults : public SimPrinterTest,
+                     public ::testing::WithParamInterface<VendorFaultCase> {};
+
+TEST_P(VendorFaults, ApplyToTheVendorChannel) {
+    SimPrinter p(Usb(9));
+    ASSERT_TRUE(p.Start());
+    // A rule that names no transport is for the command channels only.
+    FaultRule commands;
+    commands.kind = FaultKind::Refuse;
+    p.AddFault(commands);
+    FaultRule rule;
+    rule.kind = GetParam().kind;
+    rule.per_connection = GetParam().per_connection;
+    rule.transport = Transport::UsbVendor;
+    rule.times = 1;
+    rule.keep_bytes = 5;
+    p.AddFault(rule);
+    {
+        Fd fd = test::ConnectUnix(p.UsbVendorPath());
+        test::SendBytes(fd.Get(), H("3C 00 22 00"));
+        bool closed = false;
+        const Bytes reply = test::ReadUntil(fd.Get(), 41, 300ms, &closed);
+        EXPECT_EQ(reply, GetParam().reply);
+        EXPECT_EQ(closed, GetParam().closed);
+    }
+    Fd fd = test::ConnectUnix(p.UsbVendorPath());
+    test::SendBytes(fd.Get(), H("3C 00 22 00"));
+    EXPECT_EQ(test::ReadMessage(fd.Get(), kWait).size(), 41u) << "the fault applied once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VendorFaults,
+    ::testing::Values(VendorFaultCase{"Refuse", FaultKind::Refuse, false, H("01"), false},
+                      VendorFaultCase{"Silence", FaultKind::Silence, false, {}, false},
+                      VendorFaultCase{"Short", FaultKind::ShortReply, false, H("00 4D 00 02 01"),
+                                      false},
+                      VendorFaultCase{"DropRequest", FaultKind::Drop, false, {}, true},
+                      VendorFaultCase{"DropConnection", FaultKind::Drop, true, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace prn::sim
