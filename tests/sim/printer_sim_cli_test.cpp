@@ -109,7 +109,7 @@ TEST(PrinterSimCli, BadArgumentsExitWithTwo) {
 TEST(PrinterSimCli, ServesUntilSignalled) {
     test::TempDir dir;
     Child c({"--address",
-             "127.0.0.9",
+             "127.3.0.9",
              "--usb-port",
              "7",
              "--usb-dir",
@@ -131,13 +131,13 @@ TEST(PrinterSimCli, ServesUntilSignalled) {
              "4D000301,45008006,57000002"});
     const std::string out = c.ReadUntil("ready");
     ASSERT_NE(out.find("printer-sim: ready"), std::string::npos) << out;
-    EXPECT_NE(out.find("TCP 127.0.0.9:9100"), std::string::npos) << out;
+    EXPECT_NE(out.find("TCP 127.3.0.9:9100"), std::string::npos) << out;
 
-    Fd tcp = test::ConnectTcp("127.0.0.9", 9100);
+    Fd tcp = test::ConnectTcp("127.3.0.9", 9100);
     ASSERT_TRUE(tcp.Valid());
     test::SendBytes(tcp.Get(), H("1D 52 82"));
     EXPECT_EQ(test::ReadUntil(tcp.Get(), 11, 5s), H("1D 52 82 06 00 34 37 31 31 00 00"));
-    Fd status = test::ConnectTcp("127.0.0.9", 9100);
+    Fd status = test::ConnectTcp("127.3.0.9", 9100);
     test::SendBytes(status.Get(), H("1C 41 50 00 00 00 00 00"));
     const test::Bytes block = test::ReadUntil(status.Get(), 40, 5s);
     ASSERT_EQ(block.size(), 40u);
@@ -150,10 +150,10 @@ TEST(PrinterSimCli, ServesUntilSignalled) {
     const std::string spooler = ReadFile(dir / "spooler.conf");
     EXPECT_NE(spooler.find("[queue \"Card Printer USB\"]\nport = USB007\n"), std::string::npos)
         << spooler;
-    EXPECT_NE(spooler.find("[queue \"Card Printer LAN\"]\nport = KVX_127.0.0.9\n"),
+    EXPECT_NE(spooler.find("[queue \"Card Printer LAN\"]\nport = KVX_127.3.0.9\n"),
               std::string::npos)
         << spooler;
-    EXPECT_NE(spooler.find("address = 127.0.0.9\n"), std::string::npos) << spooler;
+    EXPECT_NE(spooler.find("address = 127.3.0.9\n"), std::string::npos) << spooler;
 
     // The log shows the packets but not the new password.
     for (int i = 0; i < 100 && ReadFile(dir / "log").find("usb #3") == std::string::npos; ++i)
