@@ -56,6 +56,24 @@ bool SendAll(int fd, const std::vector<uint8_t>& bytes, bool stream) {
     return true;
 }
 
+// Ends a connection the way a printer hanging up does: the peer reads the
+// end of the stream, never a reset. Closing with unread bytes would reset
+// the connection, so what still arrives is read and dropped until the peer
+// closes too (or a few seconds pass).
+void Hangup(int fd, int wake) {
+    ::shutdown(fd, SHUT_WR);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    uint8_t sink[4096];
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int n = ::poll(p, 2, 100);
+        if (n < 0 && errno != EINTR) return;
+        if (p[1].revents) return;
+        if (n > 0 && p[0].revents && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) == 0) return;
+        if (n > 0 && (p[0].revents & (POLLHUP | POLLERR))) return;
+    }
+}
+
 bool IsLoopback(const sockaddr_in& a) {
     return (ntohl(a.sin_addr.s_addr) >> 24) == 127;
 }
@@ -196,7 +214,7 @@ void ServeCommands(Engine& engine, Transport transport, Fd connection, int wake,
     const bool stream = transport == Transport::Tcp;
     const int id = engine.NextConnectionId();
     Session session(engine, transport, engine.TakeConnectionFault(transport));
-    if (session.CloseAtOnce()) return;
+    if (session.CloseAtOnce()) return Hangup(connection.Get(), wake);
     if (stream) {
         const int on = 1;  // pieces of a reply leave as they are made
         ::setsockopt(connection.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -214,7 +232,7 @@ void ServeCommands(Engine& engine, Transport transport, Fd connection, int wake,
             if (!SendAll(connection.Get(), step.bytes, stream)) return;
         }
         if (result.restart) restart();
-        if (result.close) return;
+        if (result.close) return Hangup(connection.Get(), wake);
     }
 }
 
@@ -222,7 +240,8 @@ void ServeVendor(Engine& engine, Fd connection, int wake) {
     const int id = engine.NextConnectionId();
     const std::optional<FaultRule> connection_fault =
         engine.TakeConnectionFault(Transport::UsbVendor);
-    if (connection_fault && connection_fault->kind == FaultKind::Drop) return;
+    if (connection_fault && connection_fault->kind == FaultKind::Drop)
+        return Hangup(connection.Get(), wake);
     std::vector<uint8_t> buffer(kDatagramSize);
     while (WaitReadable(connection.Get(), wake)) {
         const ssize_t n = ::recv(connection.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -232,7 +251,7 @@ void ServeVendor(Engine& engine, Fd connection, int wake) {
         const std::optional<FaultRule> fault =
             connection_fault ? connection_fault : engine.TakeVendorFault();
         const FaultKind kind = fault ? fault->kind : FaultKind::Delay;
-        if (fault && kind == FaultKind::Drop) return;
+        if (fault && kind == FaultKind::Drop) return Hangup(connection.Get(), wake);
         if (fault && kind == FaultKind::Silence) continue;
         if (fault && kind == FaultKind::Delay && SleepOrWake(wake, fault->delay_ms)) return;
         std::vector<uint8_t> reply;

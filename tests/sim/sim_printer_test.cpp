@@ -534,3 +534,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace prn::sim
+
+namespace prn::sim {
+namespace {
+
+// A dropped connection ends like a printer hanging up: the client reads the
+// end of the stream (0), not a reset, even with its command still unread.
+TEST_F(SimPrinterTest, DroppedConnectionEndsWithoutReset) {
+    SimPrinter p(Tcp("127.0.0.4"));
+    ASSERT_TRUE(p.Start());
+    for (bool per_connection : {true, false}) {
+        FaultRule drop;
+        drop.kind = FaultKind::Drop;
+        drop.per_connection = per_connection;
+        drop.times = 1;
+        p.AddFault(drop);
+        Fd fd = test::ConnectTcp("127.0.0.4", p.TcpPort());
+        test::SendBytes(fd.Get(), H("1D 52 82 1D 52 85"));
+        pollfd pf{fd.Get(), POLLIN, 0};
+        ASSERT_EQ(::poll(&pf, 1, 5000), 1);
+        uint8_t byte = 0;
+        EXPECT_EQ(::recv(fd.Get(), &byte, 1, 0), 0) << (per_connection ? "connection" : "command");
+    }
+}
+
+}  // namespace
+}  // namespace prn::sim
