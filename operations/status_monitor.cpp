@@ -11,8 +11,8 @@
 #include "link/transfers.h"
 #include "operations/control_ids.h"
 #include "operations/controls.h"
-#include "operations/customer_chars.h"
 #include "operations/guarded_window.h"
+#include "operations/lifecycle.h"
 #include "params/status_text.h"
 
 namespace prn {
@@ -169,7 +169,7 @@ void StatusThread(PrnSetupState& state, SetupWindow& target) {
 
 void OnRefresh(PrnSetupState& state, SetupWindow& window) {
     state.RefreshEvent.Set();
-    state.Workers.Start([&state, &window] { CharsReadThread(state, window); });
+    StartCharsReadThread(state, window);
 }
 
 }  // namespace prn
