@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fwloader/firmware_image.h"
 #include "fwloader/texts.h"
 #include "link/packets.h"
 #include "platform/usb_devices.h"
@@ -275,6 +278,13 @@ INSTANTIATE_TEST_SUITE_P(Links, DropTest,
                                            DropCase{"RootUsb", true, UpdateMode::Root}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file of `size` bytes that takes no room on disk.
+std::string SparseFile(const std::string& path, size_t size) {
+    std::ofstream(path, std::ios::binary).put('\0');
+    std::filesystem::resize_file(path, size);
+    return path;
+}
+
 TEST_F(UpdateThreadTest, AFileThatCannotBeSentIsReportedBeforeTheLinkOpens) {
     struct {
         std::string path;
@@ -284,6 +294,7 @@ TEST_F(UpdateThreadTest, AFileThatCannotBeSentIsReportedBeforeTheLinkOpens) {
         {setup_.Dir().Write("empty.mot", ""), fwtext::kFileEmpty},
         {setup_.Dir().File("gone.mot"),
          fwtext::kFileUnreadable},  // removed after the window's check
+        {SparseFile(setup_.Dir().File("huge.mot"), kMaxFirmwareFile + 1), fwtext::kFileTooLarge},
     };
     for (const auto& c : cases) {
         test::RecordingWindow window;
