@@ -42,15 +42,22 @@ bool WaitReadable(int fd, int wake) {
     }
 }
 
-bool SendAll(int fd, const std::vector<uint8_t>& bytes, bool stream) {
-    if (!stream)
-        return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(bytes.size());
+// Sends a reply: all of it on a stream, one message otherwise. A client that
+// stops reading must not hold the printer up: the wait for room ends when
+// the wake fires.
+bool SendAll(int fd, const std::vector<uint8_t>& bytes, bool stream, int wake) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n =
+            ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p[2] = {{fd, POLLOUT, 0}, {wake, POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0 && errno != EINTR) return false;
+            if (p[1].revents) return false;
+            continue;
+        }
         if (n <= 0) return false;
+        if (!stream) return static_cast<std::size_t>(n) == bytes.size();
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -229,7 +236,7 @@ void ServeCommands(Engine& engine, Transport transport, Fd connection, int wake,
         const FeedResult result = session.Feed(packet);
         for (const Step& step : result.steps) {
             if (step.delay_ms > 0 && SleepOrWake(wake, step.delay_ms)) return;
-            if (!SendAll(connection.Get(), step.bytes, stream)) return;
+            if (!SendAll(connection.Get(), step.bytes, stream, wake)) return;
         }
         if (result.restart) restart();
         if (result.close) return Hangup(connection.Get(), wake);
@@ -267,7 +274,7 @@ void ServeVendor(Engine& engine, Fd connection, int wake) {
         } else {
             reply.push_back(kVendorRefused);
         }
-        if (!SendAll(connection.Get(), reply, false)) return;
+        if (!SendAll(connection.Get(), reply, false, wake)) return;
     }
 }
 

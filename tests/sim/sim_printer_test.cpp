@@ -560,3 +560,29 @@ TEST_F(SimPrinterTest, DroppedConnectionEndsWithoutReset) {
 
 }  // namespace
 }  // namespace prn::sim
+
+namespace prn::sim {
+namespace {
+
+// A client that sends and never reads fills its socket; stopping the
+// printer must not wait for it.
+TEST_F(SimPrinterTest, StopsWhileAClientReadsNothing) {
+    SimConfig c = Usb(10);
+    SimPrinter p(c);
+    ASSERT_TRUE(p.Start());
+    Fd fd = test::ConnectUnix(p.UsbDataPath());
+    const Bytes read = H("1C 72 50 00 00 00 00 00");
+    // Send until the printer stops taking commands: its replies fill the
+    // socket and it waits for room.
+    for (int i = 0; i < 100000; ++i) {
+        pollfd pf{fd.Get(), POLLOUT, 0};
+        if (::poll(&pf, 1, 300) != 1) break;
+        if (::send(fd.Get(), read.data(), read.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) break;
+    }
+    ASSERT_TRUE(p.WaitForPackets(100, kWait));
+    p.Stop();
+    EXPECT_FALSE(p.Online());
+}
+
+}  // namespace
+}  // namespace prn::sim
