@@ -49,7 +49,7 @@ class SimPrinter {
     // Restart as after ServiceCommand 0x130.
     void Restart();
     // While set, a restarting printer stays away; clearing it brings a
-    // printer that stays away back at once.
+    // printer that stays away back (at once if its restart time is over).
     void SetStayAway(bool stay_away);
 
     uint16_t TcpPort() const;     // the bound port (useful with tcp_port 0)
