@@ -139,10 +139,7 @@ TEST_F(CharsTest, WriteProcedureSendsTheRecordThenTheRestartAndLeavesEditing) {
     const Bytes packet = {0x1D, 0x57, 0x01, 0x12, 0x34, 0xBB, 0x00};
     CharsWriteTransfer(State(), Window(), packet);
 
-    Bytes restart = pkt::Mode(1);
-    restart.insert(restart.end(), pkt::kRestart.begin(), pkt::kRestart.end());
-    const Bytes mode2 = pkt::Mode(2);
-    restart.insert(restart.end(), mode2.begin(), mode2.end());
+    const Bytes restart = Concat(Concat(pkt::Mode(1), pkt::kRestart), pkt::Mode(2));
     EXPECT_EQ(restart.size(), 23u);
     EXPECT_EQ(Commands(printer, 2), (std::vector<Bytes>{packet, restart}));
     EXPECT_EQ(printer.Restarts(), 1);

@@ -208,6 +208,15 @@ inline const Bytes kReadPassword = {0x1D, 0x52, 0x82};
 inline const Bytes kReadChars = {0x1D, 0x52, 0x74};
 }  // namespace pkt
 
+// The bytes of a and then b (resize and copy: GCC 12 misjudges the bounds
+// of an insert into a short vector).
+inline Bytes Concat(Bytes a, const Bytes& b) {
+    const size_t at = a.size();
+    a.resize(at + b.size());
+    std::copy(b.begin(), b.end(), a.begin() + static_cast<std::ptrdiff_t>(at));
+    return a;
+}
+
 // The first bytes of each packet, for comparing packets by their command.
 inline std::vector<Bytes> Heads(const std::vector<Bytes>& packets, size_t n = 8) {
     std::vector<Bytes> out;

@@ -42,9 +42,7 @@ class WriteTest : public OperationsWorld {
     }
 
     Bytes WriteOf(uint16_t code, const sim::BlockImage& image) {
-        Bytes bytes = pkt::WriteBlockHeader(code);
-        bytes.insert(bytes.end(), image.begin(), image.end());
-        return bytes;
+        return Concat(pkt::WriteBlockHeader(code), Bytes(image.begin(), image.end()));
     }
 };
 
@@ -123,9 +121,8 @@ TEST_F(WriteTest, ChangedHeadSerialEndsTheTransfer) {
     ASSERT_TRUE(ParseList(State(), Window(), 3));  // marks the serial edited
     WriteThread(State(), Window());
 
-    Bytes serial = {0x1D, 0x57, 0x06, 0x11, 0x00};
     const std::string text = "HS-NEW-42";
-    serial.insert(serial.end(), text.begin(), text.end());
+    Bytes serial = Concat({0x1D, 0x57, 0x06, 0x11, 0x00}, Bytes(text.begin(), text.end()));
     serial.resize(5 + 17, 0);
     const auto commands = Commands(printer);
     ASSERT_GE(commands.size(), 2u);
