@@ -14,7 +14,9 @@ function(prn_library name)
 endfunction()
 
 # prn_test_folder(FOLDER DEPS...): one GoogleTest binary per test folder,
-# every test labelled with the folder so `ctest -L FOLDER` picks it.
+# every test labelled with the folder so `ctest -L FOLDER` picks it. Tests of
+# one folder share loopback addresses and ports, so they never run at the
+# same time as each other (folders still run side by side).
 function(prn_test_folder folder)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _srcs)
@@ -27,5 +29,5 @@ function(prn_test_folder folder)
     PRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PRN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(test_${folder}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${folder} TIMEOUT 300)
+    PROPERTIES LABELS ${folder} TIMEOUT 300 RESOURCE_LOCK ${folder})
 endfunction()

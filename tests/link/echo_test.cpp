@@ -79,7 +79,7 @@ TEST(EchoProbe, LoopbackAnswersAndAnInvalidAddressDoesNot) {
     Timing t;
     t.echoTimeoutMs = 300;
     SetTiming(t);
-    EXPECT_TRUE(RunEchoProbe("127.0.0.1"));
+    EXPECT_TRUE(RunEchoProbe("127.0.2.1"));
     EXPECT_FALSE(RunEchoProbe("printer.example"));
     ResetTiming();
 }

@@ -48,7 +48,7 @@ protected:
         ::setenv("PRNSETUP_SPOOLER", spoolerFile_.c_str(), 1);
         ::setenv("PRNSETUP_USB_DIR", usbDir_.c_str(), 1);
         ::setenv("PRNSETUP_MODULE_DEST", "127.255.255.255", 1);
-        ::setenv("PRNSETUP_MODULE_LOCAL", "127.0.0.1", 1);
+        ::setenv("PRNSETUP_MODULE_LOCAL", "127.0.2.1", 1);
         SetModulePort(kLinkTestModulePort);
         SetTiming(FastTiming());
         services_ = DefaultLinkServices(UsbShare::Shared);

@@ -65,7 +65,7 @@ TEST_F(Module, DatagramLargerThanTheMissingPartEndsTheDiscovery) {
     ScriptedModule m({Bytes(20, 0x11), Bytes(36, 0x22)});
     ASSERT_TRUE(m.Ok());
     ModuleClient client;
-    client.SetLocalAddress("127.0.0.1");
+    client.SetLocalAddress("127.0.2.1");
     ASSERT_EQ(client.StartDiscovery(), DiscoveryResult::Started);
     while (client.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ModuleRecord r;
@@ -82,7 +82,7 @@ TEST_F(Module, RecordInTwoDatagramsIsJoined) {
     ScriptedModule m({Bytes(whole.begin(), whole.begin() + 16), Bytes(whole.begin() + 16, whole.end())});
     ASSERT_TRUE(m.Ok());
     ModuleClient client;
-    client.SetLocalAddress("127.0.0.1");
+    client.SetLocalAddress("127.0.2.1");
     ASSERT_EQ(client.StartDiscovery(), DiscoveryResult::Started);
     while (client.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ModuleRecord r;
@@ -94,7 +94,7 @@ TEST_F(Module, TenByteStatusReplyGivesSixStatusBytes) {
     ScriptedModule m({Bytes{0xFF, 0x13, 0x86, 1, 2, 3, 4, 5, 6, 0x77}});
     ASSERT_TRUE(m.Ok());
     ModuleClient client;
-    client.SetLocalAddress("127.0.0.1");
+    client.SetLocalAddress("127.0.2.1");
     ModuleRecord record{};
     for (size_t i = 0; i < 6; ++i) record[9 + i] = static_cast<uint8_t>(0xA0 + i);
     uint8_t out[40] = {};
@@ -112,7 +112,7 @@ TEST_F(Module, TenByteStatusReplyGivesSixStatusBytes) {
 
 TEST_F(Module, StatusQueryWithoutAnswerAndWhileBusy) {
     ModuleClient client;
-    client.SetLocalAddress("127.0.0.1");
+    client.SetLocalAddress("127.0.2.1");
     ModuleRecord record{};
     uint8_t out[40];
     int length = 0;
@@ -131,7 +131,7 @@ TEST_F(Module, BindFailureFailsTheDiscovery) {
 
 TEST_F(Module, ContextDestroyedWhileItsDiscoveryRuns) {
     auto context = std::make_unique<LinkContext>(services_);
-    context->module.SetLocalAddress("127.0.0.1");
+    context->module.SetLocalAddress("127.0.2.1");
     ASSERT_EQ(context->module.StartDiscovery(), DiscoveryResult::Started);
     context.reset();  // joins the receive thread; must not crash or hang
     SUCCEED();
@@ -173,7 +173,7 @@ TEST_F(DeviceStatus, UsbVendorRequestAcceptedAndRefused) {
 }
 
 TEST_F(DeviceStatus, NetworkModuleAnsweredSilentAndAbsent) {
-    auto& p = AddPrinter("LAN", "127.0.0.7", std::nullopt);
+    auto& p = AddPrinter("LAN", "127.0.2.7", std::nullopt);
     struct Case {
         const char* name;
         bool silent;

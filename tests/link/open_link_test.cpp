@@ -33,7 +33,7 @@ TEST_P(Classification, ResultKindAndHandle) {
         usb.interfaces.push_back({"dev" + std::to_string(n), n});
     spooler.queuePorts["Q"] = c.port;
     if (c.listed) spooler.ports.push_back({c.port, c.monitor, c.description});
-    spooler.addresses[c.port] = u"127.0.0.1";
+    spooler.addresses[c.port] = u"127.0.2.1";
     LinkServices services{&spooler, &usb, UsbShare::Shared,
                           [](const std::string&) { return true; }};
     SetTiming(test::FastTiming());
@@ -136,19 +136,19 @@ TEST(PortAddress, MonitorFailureFailsTheOpen) {
 class NetworkOpen : public test::LinkWorld {};
 
 TEST_F(NetworkOpen, ConnectsToPort9100OfTheMonitorsAddress) {
-    AddPrinter("LAN", "127.0.0.2", std::nullopt);
+    AddPrinter("LAN", "127.0.2.2", std::nullopt);
     LinkContext context(services_);
     LinkHandle handle = 0;
     PortKind kind = PortKind::None;
     ASSERT_EQ(OpenLink(context, "LAN", &handle, &kind, OpenMode::Connect), 1);
     EXPECT_EQ(kind, PortKind::Network);
     EXPECT_GT(handle, 0);
-    EXPECT_EQ(std::string(context.networkAddress.data()), "127.0.0.2");
+    EXPECT_EQ(std::string(context.networkAddress.data()), "127.0.2.2");
     EXPECT_EQ(CloseLink(&context, &handle, kind, false), 1);
 }
 
 TEST_F(NetworkOpen, ClosedPortGivesTheEchoResult) {
-    AddQueue("LAN", "127.0.0.9", std::nullopt);  // nothing listens there
+    AddQueue("LAN", "127.0.2.9", std::nullopt);  // nothing listens there
     struct Case {
         bool echo;
         int result;
@@ -167,8 +167,8 @@ TEST_F(NetworkOpen, ClosedPortGivesTheEchoResult) {
 }
 
 TEST_F(NetworkOpen, ModuleLookupKeepsOnlyTheMatchingModule) {
-    AddPrinter("Other", "127.0.0.2", std::nullopt);
-    AddPrinter("LAN", "127.0.0.3", std::nullopt);
+    AddPrinter("Other", "127.0.2.2", std::nullopt);
+    AddPrinter("LAN", "127.0.2.3", std::nullopt);
     echoAnswers_ = false;
     LinkContext context(services_);
     LinkHandle handle = 0;
@@ -176,11 +176,11 @@ TEST_F(NetworkOpen, ModuleLookupKeepsOnlyTheMatchingModule) {
     ASSERT_EQ(OpenLink(context, "LAN", &handle, &kind, OpenMode::ModuleLookup), 1);
     EXPECT_EQ(kind, PortKind::Network);
     EXPECT_EQ(handle, kNoConnection);
-    EXPECT_EQ(ModuleRecordAddress(context.moduleRecord), "127.0.0.3");
+    EXPECT_EQ(ModuleRecordAddress(context.moduleRecord), "127.0.2.3");
 }
 
 TEST_F(NetworkOpen, ModuleLookupWithoutAnswerGivesTheEchoResult) {
-    auto& p = AddPrinter("LAN", "127.0.0.2", std::nullopt);
+    auto& p = AddPrinter("LAN", "127.0.2.2", std::nullopt);
     p.SetModuleSilent(true);
     for (bool echo : {true, false}) {
         echoAnswers_ = echo;
@@ -193,7 +193,7 @@ TEST_F(NetworkOpen, ModuleLookupWithoutAnswerGivesTheEchoResult) {
 }
 
 TEST_F(NetworkOpen, AddressOnlyClearsTheModuleRecord) {
-    AddQueue("LAN", "127.0.0.9", std::nullopt);
+    AddQueue("LAN", "127.0.2.9", std::nullopt);
     echoAnswers_ = false;
     LinkContext context(services_);
     context.moduleRecord.fill(0xAB);

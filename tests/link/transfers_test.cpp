@@ -27,7 +27,7 @@ protected:
         if (GetParam().usb)
             printer_ = &AddPrinter("Q", std::nullopt, 3);
         else
-            printer_ = &AddPrinter("Q", "127.0.0.4", std::nullopt, false);
+            printer_ = &AddPrinter("Q", "127.0.2.4", std::nullopt, false);
         context_ = std::make_unique<LinkContext>(services_);
         ASSERT_EQ(OpenLink(*context_, "Q", &handle_, &kind_, OpenMode::Connect), 1);
         ASSERT_EQ(kind_, GetParam().usb ? PortKind::Usb : PortKind::Network);
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, Transfers,
 class TcpTransfers : public test::LinkWorld {};
 
 TEST_F(TcpTransfers, PeerClosingWhileAReplyIsAwaitedGivesZero) {
-    auto& p = AddPrinter("Q", "127.0.0.5", std::nullopt, false);
+    auto& p = AddPrinter("Q", "127.0.2.5", std::nullopt, false);
     sim::FaultRule drop;
     drop.kind = sim::FaultKind::Drop;
     p.AddFault(drop);
@@ -146,7 +146,7 @@ TEST_F(TcpTransfers, PeerClosingWhileAReplyIsAwaitedGivesZero) {
 }
 
 TEST_F(TcpTransfers, ExchangeWaitsTheCallersDelayBeforeReading) {
-    auto& p = AddPrinter("Q", "127.0.0.6", std::nullopt, false);
+    auto& p = AddPrinter("Q", "127.0.2.6", std::nullopt, false);
     LinkContext context(services_);
     LinkHandle handle = 0;
     PortKind kind = PortKind::None;
