@@ -23,8 +23,8 @@ inline constexpr uint32_t kErrorNone = 0x45000000;
 inline constexpr uint32_t kErrorCoverOpen = 0x45008001;
 inline constexpr uint32_t kErrorCardHopperEmpty = 0x45008002;
 inline constexpr uint32_t kErrorFilmOut = 0x45008003;
-inline constexpr uint32_t kErrorCardJam = 0x45008006;
-inline constexpr uint32_t kErrorRibbonOut = 0x4500A001;
+inline constexpr uint32_t kErrorCardJam = 0x4500A006;
+inline constexpr uint32_t kErrorRibbonOut = 0x4500A007;
 inline constexpr uint32_t kErrorHeadOverheat = 0x4500A002;
 
 // Warning status.
