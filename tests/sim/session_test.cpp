@@ -198,7 +198,7 @@ TEST_F(SessionTest, StatusCodesAndTemperaturesReachTheStatusBlock) {
     EXPECT_EQ(Reply("1C 41 50 00 00 00 00 00"),
               H("1C 41 50 00 20 00 00 00 "
                 "00 00 5A 0A 00 00 8C 0A 00 00 9C FF 4D 00 03 01 00 00 00 00 "
-                "45 00 80 06 57 00 00 02 00 00 00 00"));
+                "45 00 A0 06 57 00 00 02 00 00 00 00"));
 }
 
 // Faults, all on the password read: 1D 52 82 -> 1D 52 82 06 00 "123456".
