@@ -1,0 +1,434 @@
+// The main window against the simulated printer: start-up, category
+// selection, keys, editing, the modes and the password dialog, the network
+// port's read-only items, the status pipe and the shut-down.
+
+#include "window/dialog/prnsetup_dlg.h"
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "operations/control_ids.h"
+#include "platform/pipe.h"
+#include "platform/utf.h"
+#include "window/dialog/edit_list_ctrl.h"
+#include "window/dialog/password_dlgs.h"
+#include "window/status_pipe.h"
+#include "window/texts.h"
+#include "window_world.h"
+
+namespace prn {
+
+using test::ModalDriver;
+
+class PrnSetupDlgTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<test::WindowWorld> world_;
+    std::unique_ptr<CPrnSetupDlg> dlg_;
+
+    CPrnSetupDlg& Open(const char* queue) {
+        dlg_ = std::make_unique<CPrnSetupDlg>(queue, world_->Services());
+        dlg_->show();
+        return *dlg_;
+    }
+    // Waits for the first read of the window to have reached the printer.
+    bool WaitForRead() {
+        return QTest::qWaitFor(
+            [&] {
+                return dlg_->State().FirstReadDone.load() && dlg_->State().ValuesValid() &&
+                       !dlg_->State().ReadBusy.load() && dlg_->ParamList()->rowCount() > 0;
+            },
+            10000);
+    }
+    // Waits until no read runs and the list has been refilled by it.
+    bool WaitIdle() {
+        return QTest::qWaitFor(
+            [&] {
+                return !dlg_->State().ReadBusy.load() && dlg_->State().Workers.Running() <= 1 +
+                       (dlg_->State().CharsRunning.load() ? 1 : 0);
+            },
+            10000);
+    }
+    QTreeWidgetItem* Category(const char* name) {
+        const auto found = dlg_->CategoryTree()->findItems(QString::fromUtf8(name),
+                                                            Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    QString Cell(int row, int column) {
+        const QTableWidgetItem* item = dlg_->ParamList()->item(row, column);
+        return item ? item->text() : QString();
+    }
+    int RowOf(const char* label) {
+        for (int r = 0; r < dlg_->ParamList()->rowCount(); ++r)
+            if (Cell(r, 0) == QString::fromUtf8(label)) return r;
+        return -1;
+    }
+    void ClickCell(int row, int column) {
+        CEditAbleListCtrl* list = dlg_->ParamList();
+        const QRect cell = list->visualRect(list->model()->index(row, column));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QCoreApplication::processEvents();
+    }
+    void ClickTreeItem(QTreeWidgetItem* item) {
+        QTreeWidget* tree = dlg_->CategoryTree();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(item).center());
+        QCoreApplication::processEvents();
+    }
+    QString Text(int id) {
+        QWidget* w = dlg_->Control(id);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+        if (auto* multi = qobject_cast<QPlainTextEdit*>(w)) return multi->toPlainText();
+        return {};
+    }
+    bool Enabled(int id) { return dlg_->Control(id)->isEnabled(); }
+    bool Checked(int id) { return static_cast<QRadioButton*>(dlg_->Control(id))->isChecked(); }
+    // A scripted answer to the password dialog: types password and presses
+    // OK, or presses Cancel when password is null.
+    static std::function<bool(QWidget*)> AnswerPassword(const char* password, int* shown) {
+        return [password, shown](QWidget* modal) {
+            auto* verify = qobject_cast<CDlgPasswordVerify*>(modal);
+            if (verify == nullptr) return false;
+            ++*shown;
+            if (password == nullptr) {
+                test::ClickLater(verify->findChild<QPushButton*>(QStringLiteral("cancel")));
+            } else {
+                verify->PasswordEdit()->setText(QString::fromUtf8(password));
+                test::ClickLater(verify->findChild<QPushButton*>(QStringLiteral("ok")));
+            }
+            return true;
+        };
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        world_ = std::make_unique<test::WindowWorld>();
+        QVERIFY2(world_->Ok(), world_->Error().c_str());
+    }
+    void cleanupTestCase() { world_.reset(); }
+    void cleanup() {
+        dlg_.reset();
+        world_->Printer().ClearFaults();
+    }
+
+    void layoutAndStartState() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Window Printer USB_PrnConfig"));
+        QCOMPARE(dlg.ParamList()->columnCount(), 4);
+        QCOMPARE(dlg.ParamList()->horizontalHeaderItem(1)->text(), QStringLiteral("Status"));
+        for (int hidden : {1015, 1017, 1018, 1046, 1040, 1042})
+            QVERIFY2(!dlg.Control(hidden)->isVisible(), qPrintable(QString::number(hidden)));
+        for (int disabled : {1004, 5, 1044, 1045, 1039, 1041, 1043})
+            QVERIFY2(!dlg.Control(disabled)->isEnabled(), qPrintable(QString::number(disabled)));
+        QVERIFY(Checked(1014) && !Checked(1016) && Checked(1045));
+        QCOMPARE(static_cast<QComboBox*>(dlg.Control(1043))->currentText(), QStringLiteral("Show"));
+        QCOMPARE(dlg.TreeFont().pixelSize(), 18);
+        QVERIFY(dlg.TreeFont().bold());
+        QCOMPARE(dlg.ListFont().pixelSize(), 15);
+        // "Card Type Config" sits under "Card Setup"; collapsing hides it.
+        QTreeWidgetItem* cardSetup = Category("Card Setup");
+        QTreeWidgetItem* cardType = Category("Card Type Config");
+        QVERIFY(cardSetup && cardType);
+        QCOMPARE(cardType->parent(), cardSetup);
+        QCOMPARE(dlg.CategoryTree()->topLevelItemCount(), 9);
+        QVERIFY(WaitForRead());
+    }
+
+    void startUpReadsTheWholeMode() {
+        ModalDriver driver;
+        world_->Printer().ClearPackets();
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        QCOMPARE(dlg.CategoryTree()->currentItem(), Category("Printer Info"));
+        QCOMPARE(dlg.State().FailedBlocks(), BlockMask{0});
+        // Every block of the mode was read, not only the first category's.
+        int reads = 0;
+        for (const auto& p : world_->Printer().Packets())
+            if (p.bytes.size() >= 2 && p.bytes[0] == 0x1C && p.bytes[1] == 0x72) ++reads;
+        QVERIFY2(reads >= 10, qPrintable(QString::number(reads)));
+        QVERIFY(!Cell(RowOf("Total Count"), 1).isEmpty());
+        QVERIFY(Enabled(1004));
+        QVERIFY(driver.messages.isEmpty());
+    }
+
+    void treeSelectionReadsAndFills() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        world_->Printer().ClearPackets();
+        ClickTreeItem(Category("Card Setup"));
+        QCOMPARE(dlg.State().CurrentCategory.load(), size_t{4});
+        QVERIFY(QTest::qWaitFor([&] { return !world_->Printer().Packets().empty(); }, 5000));
+        QVERIFY(WaitIdle());
+        QCOMPARE(Cell(0, 0), QStringLiteral("Card Type"));
+        QVERIFY(!Cell(0, 1).isEmpty());
+        QCOMPARE(Cell(RowOf("Decurl Time(Front)"), 2), QStringLiteral("sec"));
+        QCOMPARE(Cell(RowOf("Decurl Time(Front)"), 3), QStringLiteral("R&W"));
+        // Selecting a row shows its description.
+        ClickCell(0, 0);
+        QVERIFY(Text(1003).startsWith(QStringLiteral("Card Type:")));
+    }
+
+    void enterEscapeAndArrowsDoNothing() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        QTreeWidgetItem* before = dlg.CategoryTree()->currentItem();
+        for (QWidget* target : {static_cast<QWidget*>(&dlg), dlg.Control(1005),
+                                static_cast<QWidget*>(dlg.ParamList()),
+                                static_cast<QWidget*>(dlg.CategoryTree())}) {
+            QTest::keyClick(target, Qt::Key_Escape);
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Enter);
+        }
+        QTest::keyClick(dlg.CategoryTree(), Qt::Key_Down);
+        QTest::keyClick(dlg.CategoryTree(), Qt::Key_Down);
+        QTest::keyClick(dlg.CategoryTree(), Qt::Key_Up);
+        QCoreApplication::processEvents();
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), 0);
+        QCOMPARE(dlg.CategoryTree()->currentItem(), before);
+    }
+
+    void clickingTheTreeWhileEditingStoresTheText() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        ClickTreeItem(Category("Printer Setup"));
+        QVERIFY(WaitIdle());
+        const int row = RowOf("Delay Power Down");
+        QVERIFY(row >= 0);
+        ClickCell(row, 1);
+        ClickCell(row, 1);
+        QLineEdit* editor = dlg.ParamList()->OpenTextEditor();
+        QVERIFY(editor != nullptr);
+        editor->setText(QStringLiteral("17"));
+        // Enter in the editor neither closes the window nor reaches the box.
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(dlg.ParamList()->OpenTextEditor() == editor);
+        ClickTreeItem(Category("Printer Setup"));
+        QVERIFY(dlg.ParamList()->OpenTextEditor() == nullptr);
+        QCOMPARE(Cell(row, 1), QStringLiteral("17"));
+    }
+
+    void serverModeWithTheRightPassword() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        int shown = 0;
+        driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
+        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        QCOMPARE(shown, 1);
+        QVERIFY(dlg.State().ServerMode());
+        QVERIFY(Checked(1016) && !Checked(1014));
+        QCOMPARE(dlg.CategoryTree()->topLevelItemCount(), 8);
+        QCOMPARE(dlg.CategoryTree()->currentItem(), Category("Print Pos Set"));
+        QVERIFY(WaitIdle());
+        QVERIFY(dlg.State().ValuesValid());
+        // Clicking the selected mode again does nothing.
+        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        QCOMPARE(shown, 1);
+        // Back to Client Mode.
+        static_cast<QRadioButton*>(dlg.Control(1014))->click();
+        QVERIFY(!dlg.State().ServerMode());
+        QCOMPARE(dlg.CategoryTree()->topLevelItemCount(), 9);
+        QCOMPARE(dlg.CategoryTree()->currentItem(), Category("Printer Info"));
+        QVERIFY(!Enabled(1039));
+        QVERIFY(WaitIdle());
+    }
+
+    void serverModeWithAWrongPasswordOrCancel() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        // A wrong password is told, the dialog stays; then Cancel.
+        int shown = 0;
+        bool typedWrong = false;
+        QPointer<CDlgPasswordVerify> open;
+        driver.onModal = [&](QWidget* modal) {
+            if (auto* verify = qobject_cast<CDlgPasswordVerify*>(modal)) {
+                ++shown;
+                open = verify;
+                typedWrong = true;
+                verify->PasswordEdit()->setText(QStringLiteral("999999"));
+                test::ClickLater(verify->findChild<QPushButton*>(QStringLiteral("ok")));
+                return true;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                test::ClickLater(box->button(QMessageBox::Ok));
+                // The dialog is still open after the message; give up.
+                if (open) test::ClickLater(open->findChild<QPushButton*>(QStringLiteral("cancel")), 50);
+                return true;
+            }
+            return false;
+        };
+        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        QVERIFY(typedWrong);
+        QVERIFY(driver.messages.contains(QStringLiteral("Input a wrong password. Input again please !")));
+        QVERIFY(!dlg.State().ServerMode());
+        QVERIFY(Checked(1014) && !Checked(1016));
+        QVERIFY(!Enabled(1018));
+        QCOMPARE(dlg.CategoryTree()->topLevelItemCount(), 9);
+
+        // Cancel straight away: nothing changes, and the lock is free again.
+        shown = 0;
+        driver.onModal = AnswerPassword(nullptr, &shown);
+        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        QCOMPARE(shown, 1);
+        QVERIFY(!dlg.State().ServerMode());
+        QVERIFY(dlg.State().LinkLock.try_lock());
+        dlg.State().LinkLock.unlock();
+    }
+
+    void serverModeReturnsWhenNoReadSucceeded() {
+        // Blocks cannot be read, the password can.
+        sim::FaultRule refuse;
+        refuse.kind = sim::FaultKind::Refuse;
+        refuse.command = sim::Cmd::ReadBlock;
+        world_->Printer().AddFault(refuse);
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(QTest::qWaitFor([&] { return dlg.State().FirstReadDone.load() ||
+                                              !driver.messages.isEmpty(); }, 10000));
+        QVERIFY(WaitIdle());
+        QVERIFY(!dlg.State().ValuesValid());
+        int shown = 0;
+        driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
+        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        QCOMPARE(shown, 1);
+        QVERIFY(!dlg.State().ServerMode());
+        QVERIFY(Checked(1014));
+        QCOMPARE(dlg.CategoryTree()->topLevelItemCount(), 9);
+        QVERIFY(WaitIdle());
+    }
+
+    void networkPortMakesTheAddressesReadOnly() {
+        const char* addressItems[] = {"IP Type", "IP Address", "Default Gateway", "Subnet Mask"};
+        for (const char* queue : {test::kLanQueue, test::kUsbQueue}) {
+            ModalDriver driver;
+            CPrnSetupDlg& dlg = Open(queue);
+            const bool network = std::string(queue) == test::kLanQueue;
+            // Paused by a print job? No: the rows come from the held values.
+            dlg.State().ConfigImported.store(true);  // no read of the category
+            QVERIFY(QTest::qWaitFor([&] { return !dlg.State().ReadBusy.load(); }, 10000));
+            ClickTreeItem(Category("Interface Setup"));
+            for (const char* item : addressItems) {
+                const int row = RowOf(item);
+                QVERIFY2(row >= 0, item);
+                QCOMPARE(Cell(row, 3), network ? QStringLiteral("R") : QStringLiteral("R&W"));
+                QCOMPARE(dlg.ParamList()->RowEditable(row), !network);
+            }
+            QVERIFY(WaitIdle());
+            dlg_.reset();
+        }
+    }
+
+    void startingWhileAJobPrintsStaysPaused() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kPrintingQueue);
+        QVERIFY(dlg.State().MonitorPaused.load());
+        for (int id : {1005, 1004, 1000, 1002, 3, 1034}) QVERIFY(!Enabled(id));
+        QTest::qWait(100);
+        // Selecting starts no read while paused.
+        QVERIFY(!dlg.State().ReadBusy.load());
+        QVERIFY(!dlg.State().FirstReadDone.load());
+    }
+
+    void statusPipePausesAndResumes() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        QVERIFY(dlg.Pipe()->Serving());
+        QCOMPARE(QString::fromStdString(dlg.Pipe()->PipeName()),
+                 QString::fromStdString(world_->PipeDir() + "/Window Printer USBnamedpipe"));
+
+        auto send = [&](std::u16string_view text) {
+            auto client = std::make_unique<PipeClient>();
+            if (!client->Connect(test::kUsbQueue, 2000) || !client->Send(text)) client.reset();
+            return client;
+        };
+        // The status monitor's start-up refresh is over once it has enabled
+        // the controls after the first read.
+        QVERIFY(QTest::qWaitFor([&] { return Enabled(1004) && Enabled(1034); }, 5000));
+        QTest::qWait(300);
+
+        // A print job: the acknowledgement comes once the window is paused.
+        std::unique_ptr<PipeClient> job = send(u"StartPrintJob");
+        QVERIFY(job);
+        std::array<uint8_t, kPipeMessageMax> ack{};
+        int got = -1;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (got = job->Receive(ack.data(), ack.size(), 10)) > 0; }, 5000));
+        QCOMPARE(got, static_cast<int>(kPipeMessageMax));
+        QVERIFY(dlg.State().MonitorPaused.load());
+        QTest::qWait(300);  // a poll that was under way when the pause came ends
+        for (int id : {1005, 1004, 1000, 1002, 1014, 1016, 3, 1034})
+            QVERIFY2(!Enabled(id), qPrintable(QString::number(id)));
+
+        // Updates while paused: each connection's pause refresh shows what
+        // the one before it brought.
+        QVERIFY(send(u"UpdateStatus/0x4D000301/1157627904/0x57000001/3550/12000/"));
+        QVERIFY(send(u"UpdateStatus/0x4D000201/0x45008001/0/100/200"));
+        QVERIFY(QTest::qWaitFor([&] { return Text(1025) == QStringLiteral("35.50"); }, 5000));
+        QCOMPARE(Text(1027), QStringLiteral("120.00"));
+        QCOMPARE(Text(1029), QStringLiteral("Printing"));
+        QCOMPARE(Text(1030), QStringLiteral("Ribbon near end"));
+        QVERIFY(!Enabled(1005));
+
+        // The job ends: controls back, Write waits for the next read.
+        QVERIFY(send(u"EndPrintJob"));
+        QVERIFY(QTest::qWaitFor([&] { return Enabled(1005); }, 5000));
+        // The resume refresh shows the last update (its fifth field had no
+        // slash: the heater roller kept its text).
+        QCOMPARE(Text(1025), QStringLiteral("1.00"));
+        QCOMPARE(Text(1027), QStringLiteral("120.00"));
+        QCOMPARE(Text(1030), QStringLiteral("Cover open"));
+        QVERIFY(!dlg.State().MonitorPaused.load());
+        QVERIFY(Enabled(1000) && Enabled(1002) && Enabled(3) && Enabled(2));
+        QVERIFY(!Enabled(1004));
+        QVERIFY(!Enabled(5));
+        QVERIFY(!dlg.State().ValuesValid());
+    }
+
+    void shutDownWhileReadAndStatusRun() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        sim::FaultRule slow;
+        slow.kind = sim::FaultKind::Delay;
+        slow.command = sim::Cmd::ReadBlock;
+        slow.delay_ms = 150;
+        world_->Printer().AddFault(slow);
+        static_cast<QPushButton*>(dlg.Control(1005))->click();
+        QVERIFY(QTest::qWaitFor([&] { return dlg.State().ReadBusy.load(); }, 5000));
+        QVERIFY(dlg.State().StatusRunning.load());
+        static_cast<QPushButton*>(dlg.Control(2))->click();  // Exit
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.State().Workers.Running(), size_t{0});
+        QVERIFY(dlg.Pipe()->Ended());
+        dlg_.reset();
+        // The pipe is gone with the window.
+        PipeClient client;
+        QVERIFY(!client.Connect(test::kUsbQueue, 100));
+    }
+};
+
+}  // namespace prn
+
+QObject* MakePrnSetupDlgTest() {
+    return new prn::PrnSetupDlgTest;
+}
+
+#include "prnsetup_dlg_test.moc"
