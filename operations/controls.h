@@ -24,9 +24,11 @@ void ForgetImport(PrnSetupState& state, SetupWindow& window);
 // WM_PAUSE_MONITOR, on the window thread. It needs LinkLock; it only tries
 // to take it, so the window thread never waits for a worker that may be
 // waiting for the window. False: the lock is busy, nothing was done; call
-// again (from a timer) until it returns true.
+// again (from a timer) until it returns true, and only then let the sender
+// go on. The window refreshes its display afterwards.
 bool TryPauseMonitor(PrnSetupState& state, SetupWindow& window);
-// WM_RESUME_MONITOR, on the window thread; takes no lock.
+// WM_RESUME_MONITOR, on the window thread; takes no lock. The window
+// refreshes its display afterwards.
 void ResumeMonitor(PrnSetupState& state, SetupWindow& window);
 
 // The customer-characters row: editing ("Modify", 1039) and showing (1040).

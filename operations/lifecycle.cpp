@@ -46,6 +46,14 @@ void OnRestore(PrnSetupState& state, SetupWindow& window) {
     StartRestoreThread(state, window);
 }
 
+void OnCategorySelected(PrnSetupState& state, SetupWindow& window, size_t category) {
+    state.CurrentCategory.store(category);
+    if (!state.MonitorPaused.load() && !state.ConfigImported.load())
+        StartReadThread(state, window);
+    state.ReadDoneEvent.Reset();
+    FillCategoryList(state, window, category);
+}
+
 void BeginShutdown(PrnSetupState& state) {
     state.UiReady.store(false);
     state.BeginClosing();

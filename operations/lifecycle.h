@@ -21,6 +21,11 @@ bool StartCharsReadThread(PrnSetupState& state, SetupWindow& window);
 void OnRead(PrnSetupState& state, SetupWindow& window);
 // "Restore All" (after the list's editor has been closed).
 void OnRestore(PrnSetupState& state, SetupWindow& window);
+// A category chosen in the tree (while UiReady): it becomes the current one;
+// a read starts unless a print job owns the printer or an imported file is
+// pending; the list shows the values held meanwhile. The window resets the
+// list's editing state and clears the description pane itself.
+void OnCategorySelected(PrnSetupState& state, SetupWindow& window, size_t category);
 
 // The first half of the window's shut-down: clears UiReady, sets Closing,
 // ends a print-job pause, wakes the status monitor and refuses new workers.

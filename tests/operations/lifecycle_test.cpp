@@ -76,3 +76,36 @@ TEST_F(LifecycleTest, ShutdownEndsTheMonitorAPausedReaderAndAReadInProgress) {
 
 }  // namespace
 }  // namespace prn::test
+
+namespace prn::test {
+namespace {
+
+class CategoryTest : public OperationsWorld {};
+
+TEST_F(CategoryTest, SelectionReadsUnlessPausedOrImported) {
+    auto& printer = AddUsbPrinter();
+    MakeState(false);
+    State().FirstReadDone = true;
+    struct Case {
+        const char* name;
+        bool paused, imported, reads;
+    };
+    for (const Case c : {Case{"ready", false, false, true}, Case{"print job", true, false, false},
+                         Case{"imported file", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        printer.ClearPackets();
+        Window().ClearRecord();
+        State().MonitorPaused = c.paused;
+        State().ConfigImported = c.imported;
+        OnCategorySelected(State(), Window(), 6);  // "Ribbon / Film Setup"
+        State().Workers.JoinAll();
+        EXPECT_EQ(State().CurrentCategory.load(), 6u);
+        EXPECT_EQ(Commands(printer),
+                  c.reads ? std::vector<Bytes>{pkt::ReadBlock(0x5200)} : std::vector<Bytes>{});
+        // The values held are shown at once; a read shows its own afterwards.
+        EXPECT_EQ(Window().Count("Fill 6 4"), c.reads ? 2u : 1u);
+    }
+}
+
+}  // namespace
+}  // namespace prn::test
