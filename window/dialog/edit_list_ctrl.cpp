@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <utility>
 
 namespace prn {
 
@@ -94,18 +95,20 @@ void CEditAbleListCtrl::CommitEditor() {
     }
 }
 
+// Hiding a focused editor hands the focus to the list, whose focus handler
+// commits again: the editor is forgotten before it is hidden.
 void CEditAbleListCtrl::CloseTextEditor() {
-    if (textEditor_ == nullptr) return;
-    textEditor_->hide();
-    textEditor_->deleteLater();
-    textEditor_ = nullptr;
+    QLineEdit* editor = std::exchange(textEditor_, nullptr);
+    if (editor == nullptr) return;
+    editor->hide();
+    editor->deleteLater();
 }
 
 void CEditAbleListCtrl::CloseChoiceEditor() {
-    if (choiceEditor_ == nullptr) return;
-    choiceEditor_->hide();
-    choiceEditor_->deleteLater();
-    choiceEditor_ = nullptr;
+    QComboBox* editor = std::exchange(choiceEditor_, nullptr);
+    if (editor == nullptr) return;
+    editor->hide();
+    editor->deleteLater();
 }
 
 void CEditAbleListCtrl::OnClick(int row, int column) {
