@@ -55,8 +55,8 @@ void ReadRecord(PrnSetupState& state, SetupWindow& window, const std::vector<uin
     }
     uint8_t* raw = nullptr;
     int32_t size = 0;
-    const int result = ExchangeOnce(&link, kind, packet.data(),
-                                    static_cast<int32_t>(packet.size()), &raw, &size);
+    const int result =
+        ExchangeOnce(&link, kind, packet.data(), static_cast<int32_t>(packet.size()), &raw, &size);
     std::vector<uint8_t> reply;
     if (raw != nullptr) reply.assign(raw, raw + size);
     FreeReply(raw);
@@ -86,8 +86,8 @@ void ReadRecord(PrnSetupState& state, SetupWindow& window, const std::vector<uin
     }
     const auto text = std::span<const uint8_t>(record).subspan(field::CustomerChars::Text);
     window.SetControlText(ctl::CharsText, PrinterText(text));
-    window.SelectListEntry(ctl::CharsPlacement,
-                           EntryIndex(record[field::CustomerChars::Placement], kPlacementNames.size()));
+    window.SelectListEntry(ctl::CharsPlacement, EntryIndex(record[field::CustomerChars::Placement],
+                                                           kPlacementNames.size()));
     window.SelectListEntry(
         ctl::CharsVisibility,
         EntryIndex(record[field::CustomerChars::Visibility], kVisibilityNames.size()));
@@ -126,7 +126,8 @@ void CharsWriteThread(PrnSetupState& state, SetupWindow& target) {
         static_cast<uint8_t>(std::max(0, window.SelectedListEntry(ctl::CharsVisibility)));
     record[field::CustomerChars::Placement] =
         static_cast<uint8_t>(std::max(0, window.SelectedListEntry(ctl::CharsPlacement)));
-    const std::string text = Utf8ToCodePage(window.ControlText(ctl::CharsText), settings::CodePage());
+    const std::string text =
+        Utf8ToCodePage(window.ControlText(ctl::CharsText), settings::CodePage());
     std::memcpy(&record[field::CustomerChars::Text], text.data(),
                 std::min(text.size(), kCharsTextMax));
     const auto packet = BuildPacket(cmd::WriteItem, type::ItemCustomerChars, record);

@@ -26,8 +26,7 @@ void CharsWriteThread(PrnSetupState& state, SetupWindow& window);
 
 // The write of a record packet, the restart after it and the controls
 // around it (CharsWriteThread once it has a packet).
-void CharsWriteTransfer(PrnSetupState& state, SetupWindow& window,
-                        std::span<const uint8_t> packet);
+void CharsWriteTransfer(PrnSetupState& state, SetupWindow& window, std::span<const uint8_t> packet);
 
 // Button 1042: checks the text's length (the message and no write when it
 // is too long) and starts CharsWriteThread.

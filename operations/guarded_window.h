@@ -14,8 +14,8 @@ class GuardedWindow : public SetupWindow {
     GuardedWindow(const PrnSetupState& state, SetupWindow& window)
         : state_(state), window_(window) {}
 
-    MessageAnswer MessageBox(const std::string& caption, const std::string& text,
-                             MessageIcon icon, MessageButtons buttons) override {
+    MessageAnswer MessageBox(const std::string& caption, const std::string& text, MessageIcon icon,
+                             MessageButtons buttons) override {
         if (Closed()) return MessageAnswer::Cancel;
         return window_.MessageBox(caption, text, icon, buttons);
     }
@@ -28,7 +28,9 @@ class GuardedWindow : public SetupWindow {
     void SetControlText(int id, const std::string& text) override {
         if (!Closed()) window_.SetControlText(id, text);
     }
-    std::string ControlText(int id) override { return Closed() ? std::string() : window_.ControlText(id); }
+    std::string ControlText(int id) override {
+        return Closed() ? std::string() : window_.ControlText(id);
+    }
     void SetReadOnly(int id, bool readOnly) override {
         if (!Closed()) window_.SetReadOnly(id, readOnly);
     }

@@ -48,8 +48,7 @@ void OnRestore(PrnSetupState& state, SetupWindow& window) {
 
 void OnCategorySelected(PrnSetupState& state, SetupWindow& window, size_t category) {
     state.CurrentCategory.store(category);
-    if (!state.MonitorPaused.load() && !state.ConfigImported.load())
-        StartReadThread(state, window);
+    if (!state.MonitorPaused.load() && !state.ConfigImported.load()) StartReadThread(state, window);
     state.ReadDoneEvent.Reset();
     FillCategoryList(state, window, category);
 }
@@ -67,6 +66,8 @@ bool ShutdownFinished(PrnSetupState& state) {
     return state.Workers.Running() == 0;
 }
 
-void FinishShutdown(PrnSetupState& state) { state.Workers.JoinAll(); }
+void FinishShutdown(PrnSetupState& state) {
+    state.Workers.JoinAll();
+}
 
 }  // namespace prn

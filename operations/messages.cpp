@@ -18,7 +18,11 @@ const TextCatalogue& Catalogue() {
 const std::string& ConnectionInterrupted() {
     return Catalogue().Text(text::ConnectionInterrupted);
 }
-const std::string& InterfaceBusy() { return Catalogue().Text(kBusyCode); }
-const std::string& NoPrinter() { return Catalogue().Text(text::NoPrinter); }
+const std::string& InterfaceBusy() {
+    return Catalogue().Text(kBusyCode);
+}
+const std::string& NoPrinter() {
+    return Catalogue().Text(text::NoPrinter);
+}
 
 }  // namespace prn::msg

@@ -38,8 +38,8 @@ bool VerifyServicePassword(MessageOwner& owner, const LinkServices& services,
     }
     uint8_t* raw = nullptr;
     int32_t size = 0;
-    const int result = ExchangeOnce(&link, kind, packet.data(),
-                                    static_cast<int32_t>(packet.size()), &raw, &size);
+    const int result =
+        ExchangeOnce(&link, kind, packet.data(), static_cast<int32_t>(packet.size()), &raw, &size);
     std::vector<uint8_t> reply;
     if (raw != nullptr) reply.assign(raw, raw + size);
     FreeReply(raw);

@@ -16,10 +16,9 @@
 namespace prn {
 namespace {
 
-constexpr int kRunControls[] = {ctl::Read,       ctl::Write,      ctl::Tree,
-                                ctl::List,       ctl::ClientMode, ctl::ServerMode,
-                                ctl::UserEds,    ctl::FactoryEds, ctl::RestoreAll,
-                                ctl::Exit};
+constexpr int kRunControls[] = {ctl::Read,       ctl::Write,      ctl::Tree,    ctl::List,
+                                ctl::ClientMode, ctl::ServerMode, ctl::UserEds, ctl::FactoryEds,
+                                ctl::RestoreAll, ctl::Exit};
 
 void ShowError(SetupWindow& window, const std::string& text) {
     window.MessageBox(msg::kErrorCaption, text, MessageIcon::Error, MessageButtons::Ok);
@@ -63,8 +62,8 @@ Outcome SendRequest(PrnSetupState& state, SetupWindow& window, int32_t request) 
     }
     uint8_t* raw = nullptr;
     int32_t size = 0;
-    const int result = ExchangeOnce(&link, kind, packet.data(),
-                                    static_cast<int32_t>(packet.size()), &raw, &size);
+    const int result =
+        ExchangeOnce(&link, kind, packet.data(), static_cast<int32_t>(packet.size()), &raw, &size);
     std::vector<uint8_t> reply;
     if (raw != nullptr) reply.assign(raw, raw + size);
     FreeReply(raw);

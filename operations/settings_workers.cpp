@@ -44,8 +44,8 @@ void ReadLocked(PrnSetupState& state, SetupWindow& window) {
         state.FirstReadDone.store(true);
     }
     if (mask) {
-        const int result = TransferBlocks(state, window, TransferDirection::Read, *mask,
-                                          state.PrinterName, 0);
+        const int result =
+            TransferBlocks(state, window, TransferDirection::Read, *mask, state.PrinterName, 0);
         if (result == kTransferRefused) {
             ShowError(window, msg::InterfaceBusy());
             state.SetValuesValid(false);
@@ -100,8 +100,7 @@ bool ParseList(PrnSetupState& state, SetupWindow& window, size_t category) {
                                state.Items.CategoryId(category), view);
     }
     if (!parse.message.empty())
-        window.MessageBox(msg::kErrorCaption, parse.message, MessageIcon::None,
-                          MessageButtons::Ok);
+        window.MessageBox(msg::kErrorCaption, parse.message, MessageIcon::None, MessageButtons::Ok);
     return parse.ok;
 }
 

@@ -49,7 +49,7 @@ class PrnSetupState {
     // --- under settingsMutex ---------------------------------------------
     mutable std::mutex settingsMutex;
     PrinterSettings Settings;
-    ItemTables Items;           // FullMask is Items.fullMask
+    ItemTables Items;  // FullMask is Items.fullMask
     BlockMask ImportedBlocks = 0;
     std::string ImportedFileText;
 

@@ -21,7 +21,9 @@ void ShowError(SetupWindow& window, const std::string& text) {
     window.MessageBox(msg::kErrorCaption, text, MessageIcon::Error, MessageButtons::Ok);
 }
 
-int32_t Length(const std::vector<uint8_t>& bytes) { return static_cast<int32_t>(bytes.size()); }
+int32_t Length(const std::vector<uint8_t>& bytes) {
+    return static_cast<int32_t>(bytes.size());
+}
 
 // One conversation of TransferBlocks: the open link and what the steps share.
 class Transfer {
@@ -194,9 +196,12 @@ class Transfer {
 
 int32_t ModeCommand(int mode) {
     switch (mode) {
-        case 0: return cmd::ModeSelect0;
-        case 1: return cmd::ModeSelect1;
-        default: return cmd::ModeSelect2;
+        case 0:
+            return cmd::ModeSelect0;
+        case 1:
+            return cmd::ModeSelect1;
+        default:
+            return cmd::ModeSelect2;
     }
 }
 

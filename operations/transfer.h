@@ -17,14 +17,14 @@ enum class TransferDirection { Read, Write };
 
 // The order in which TransferBlocks takes the bits of a mask.
 inline constexpr std::array<BlockMask, 24> kTransferOrder = {
-    bits::OptionStatusBlock, bits::PrinterSetupBlock, bits::VerticalShiftBlock,
-    bits::SystemConfigBlock, bits::CounterBlock,      bits::BootVersionBlock,
-    bits::RibbonFilmBlock,   bits::CardSetupBlock,    bits::ImageBlock,
-    bits::CardTypeBlock,     bits::MaintCounterBlock, bits::PrintPositionBlock,
-    bits::EthernetBlock,     bits::EthernetExtBlock,  bits::StatusBlock,
+    bits::OptionStatusBlock, bits::PrinterSetupBlock,  bits::VerticalShiftBlock,
+    bits::SystemConfigBlock, bits::CounterBlock,       bits::BootVersionBlock,
+    bits::RibbonFilmBlock,   bits::CardSetupBlock,     bits::ImageBlock,
+    bits::CardTypeBlock,     bits::MaintCounterBlock,  bits::PrintPositionBlock,
+    bits::EthernetBlock,     bits::EthernetExtBlock,   bits::StatusBlock,
     bits::HeadSerialBlock,   bits::PrinterSerialBlock, bits::RestartAfterWrite,
-    bits::EscIAfterWrite,    bits::VersionRecord,     bits::CapabilityBlock,
-    bits::ModelIdText,       bits::OptionSetupBlock,  bits::CleanInfoBlock};
+    bits::EscIAfterWrite,    bits::VersionRecord,      bits::CapabilityBlock,
+    bits::ModelIdText,       bits::OptionSetupBlock,   bits::CleanInfoBlock};
 
 // Results of TransferBlocks.
 inline constexpr int kTransferDone = 1;

@@ -1,13 +1,14 @@
 // The customer characters: reading and showing the record, the length check
 // of the confirm button, the write procedure and the editing controls.
 
+#include "operations/customer_chars.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "operations/control_ids.h"
 #include "operations/controls.h"
-#include "operations/customer_chars.h"
 #include "tests/operations/operations_world.h"
 
 namespace prn::test {

@@ -23,8 +23,8 @@ class FakeWindow : public SetupWindow {
   public:
     explicit FakeWindow(PrnSetupState& state) : state_(state) {}
 
-    MessageAnswer MessageBox(const std::string& caption, const std::string& text,
-                             MessageIcon icon, MessageButtons buttons) override {
+    MessageAnswer MessageBox(const std::string& caption, const std::string& text, MessageIcon icon,
+                             MessageButtons buttons) override {
         std::lock_guard lock(mutex_);
         const char* iconName = icon == MessageIcon::Error     ? "error"
                                : icon == MessageIcon::Warning ? "warning"

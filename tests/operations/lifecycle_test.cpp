@@ -1,13 +1,14 @@
 // Closing the window while workers run: they end without touching the
 // window again, and nothing new starts.
 
+#include "operations/lifecycle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "operations/lifecycle.h"
 #include "tests/operations/operations_world.h"
 
 namespace prn::test {
@@ -60,7 +61,8 @@ TEST_F(LifecycleTest, ShutdownEndsTheMonitorAPausedReaderAndAReadInProgress) {
     ASSERT_TRUE(TryPauseMonitor(State(), Window()));  // a print job owns the printer
     ASSERT_TRUE(StartStatusThread(State(), Window()));
     ASSERT_TRUE(StartCharsReadThread(State(), Window()));  // waits for the job's end
-    ASSERT_TRUE(Eventually([&] { return State().StatusRunning.load() && State().CharsRunning.load(); }));
+    ASSERT_TRUE(
+        Eventually([&] { return State().StatusRunning.load() && State().CharsRunning.load(); }));
     ASSERT_TRUE(StartReadThread(State(), Window()));
     ASSERT_TRUE(Eventually([&] { return !Commands(printer).empty(); }));
 

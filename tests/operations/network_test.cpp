@@ -29,7 +29,8 @@ TEST_F(NetworkTest, ReadWriteWithRestartAndPasswordOverTcp) {
     for (const auto& c : Commands(printer)) stream = Concat(stream, c);
     const auto block = *printer.Block(sim::BlockSpace::Setting, 0x4D04);
     Bytes expected = Concat(pkt::WriteBlockHeader(0x4D04), Bytes(block.begin(), block.end()));
-    expected = Concat(Concat(Concat(expected, pkt::Mode(1)), pkt::kRestart), pkt::ReadBlock(0x4D04));
+    expected =
+        Concat(Concat(Concat(expected, pkt::Mode(1)), pkt::kRestart), pkt::ReadBlock(0x4D04));
     EXPECT_TRUE(SameBytes(stream, expected));
     EXPECT_EQ(printer.Restarts(), 1);
     // The wait asked the network module for the printer's status.

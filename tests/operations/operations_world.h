@@ -199,7 +199,9 @@ inline Bytes ReadStatus(uint16_t code) {
 inline Bytes WriteBlockHeader(uint16_t code) {
     return {0x1C, 0x77, uint8_t(code >> 8), uint8_t(code), 0x20, 0, 0, 0};
 }
-inline Bytes Mode(uint8_t m) { return {0x1D, 0x1A, 0x1B, 0x1C, 0x1D, 0x4D, 0x4F, 0x44, 0x45, m}; }
+inline Bytes Mode(uint8_t m) {
+    return {0x1D, 0x1A, 0x1B, 0x1C, 0x1D, 0x4D, 0x4F, 0x44, 0x45, m};
+}
 inline const Bytes kRestart = {0x1D, 0x01, 0x30};
 inline const Bytes kRestore = {0x1D, 0x02, 0x40};
 inline const Bytes kEscI = {0x1B, 0x49, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -1,10 +1,11 @@
 // The service password: the check against the printer's stored password,
 // its failures, and the change.
 
+#include "operations/password.h"
+
 #include <gtest/gtest.h>
 
 #include "operations/messages.h"
-#include "operations/password.h"
 #include "tests/operations/operations_world.h"
 
 namespace prn::test {
@@ -48,8 +49,8 @@ TEST_F(PasswordTest, TypedTextMustEqualTheStoredPasswordExactly) {
 
 TEST_F(PasswordTest, TheCallersWrongTextIsShown) {
     AddUsbPrinter();
-    EXPECT_FALSE(VerifyServicePassword(Window(), services_, kQueue, "999999",
-                                       msg::kWrongOldPassword));
+    EXPECT_FALSE(
+        VerifyServicePassword(Window(), services_, kQueue, "999999", msg::kWrongOldPassword));
     EXPECT_EQ(Window().Messages(),
               std::vector<std::string>{
                   "Error|The old password inputed is wrong. Input again please.|error|ok"});
@@ -105,8 +106,8 @@ TEST_F(PasswordTest, PasswordTooLongForSixBytesIsRefused) {
     ScopedEnv codepage("PRNSETUP_CODEPAGE", "CP936");
     EXPECT_FALSE(WriteServicePassword(Window(), services_, kQueue, "\u4E2D\u6587\u5B57\u7B26"));
     EXPECT_TRUE(Commands(printer).empty());
-    EXPECT_EQ(Window().Messages(),
-              std::vector<std::string>{std::string("Error|") + msg::kPasswordTooLong + "|error|ok"});
+    EXPECT_EQ(Window().Messages(), std::vector<std::string>{std::string("Error|") +
+                                                            msg::kPasswordTooLong + "|error|ok"});
     EXPECT_EQ(printer.ServicePassword(), "000000");
     EXPECT_FALSE(WriteServicePassword(Window(), services_, kQueue, ""));
 }

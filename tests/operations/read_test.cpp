@@ -22,15 +22,28 @@ const std::string kConnection =
     "|error|ok";
 
 // Every block of either mode, in the order the transfer takes them.
-const std::vector<Bytes> kFullRead = {
-    pkt::ReadStatus(0x4F00), pkt::ReadBlock(0x5000), pkt::ReadBlock(0x5001),
-    pkt::ReadBlock(0x5002),  pkt::ReadBlock(0x4900), pkt::ReadBlock(0x4902),
-    pkt::ReadBlock(0x5200),  pkt::ReadBlock(0x4300), pkt::ReadBlock(0x4700),
-    pkt::ReadBlock(0x4800),  pkt::ReadBlock(0x4D01), pkt::ReadBlock(0x4D02),
-    pkt::ReadBlock(0x4500),  pkt::ReadBlock(0x4501), {0x1D, 0x52, 0x09, 0x05},
-    {0x1D, 0x52, 0x09, 0x02}, pkt::Mode(0),          pkt::kReadVersion,
-    pkt::Mode(2),            {0x1D, 0x52, 0x85},     pkt::ReadBlock(0x8100),
-    pkt::ReadBlock(0x4D04)};
+const std::vector<Bytes> kFullRead = {pkt::ReadStatus(0x4F00),
+                                      pkt::ReadBlock(0x5000),
+                                      pkt::ReadBlock(0x5001),
+                                      pkt::ReadBlock(0x5002),
+                                      pkt::ReadBlock(0x4900),
+                                      pkt::ReadBlock(0x4902),
+                                      pkt::ReadBlock(0x5200),
+                                      pkt::ReadBlock(0x4300),
+                                      pkt::ReadBlock(0x4700),
+                                      pkt::ReadBlock(0x4800),
+                                      pkt::ReadBlock(0x4D01),
+                                      pkt::ReadBlock(0x4D02),
+                                      pkt::ReadBlock(0x4500),
+                                      pkt::ReadBlock(0x4501),
+                                      {0x1D, 0x52, 0x09, 0x05},
+                                      {0x1D, 0x52, 0x09, 0x02},
+                                      pkt::Mode(0),
+                                      pkt::kReadVersion,
+                                      pkt::Mode(2),
+                                      {0x1D, 0x52, 0x85},
+                                      pkt::ReadBlock(0x8100),
+                                      pkt::ReadBlock(0x4D04)};
 
 class ReadTest : public OperationsWorld {};
 

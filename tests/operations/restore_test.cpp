@@ -1,12 +1,13 @@
 // Restore All and Clear Clean Info: the mode bracket, the request, the wait
 // for the printer and the full read, and the failures.
 
+#include "operations/restore.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "operations/control_ids.h"
-#include "operations/restore.h"
 #include "tests/operations/operations_world.h"
 
 namespace prn::test {
@@ -65,8 +66,8 @@ TEST_F(RestoreTest, ClientModeSendsTheRestoreBetweenTheModeSwitchesAndReadsEvery
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest.front(), pkt::ReadStatus(0x4F00));
     EXPECT_EQ(rest.back(), pkt::ReadBlock(0x4D04));
-    EXPECT_TRUE(MessagesBesideModeTwo(std::vector<Bytes>(commands.begin() + 2, commands.end()))
-                    .empty());
+    EXPECT_TRUE(
+        MessagesBesideModeTwo(std::vector<Bytes>(commands.begin() + 2, commands.end())).empty());
     EXPECT_TRUE(state.ValuesValid());
     ExpectControlsBack(true);
     EXPECT_TRUE(LinkLockFree());

@@ -2,11 +2,12 @@
 // is printing, from the spooler description file and from a spooler whose
 // answers change between calls.
 
+#include "operations/spooler_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "operations/spooler_checks.h"
 #include "tests/platform/temp_dir.h"
 
 namespace prn::test {

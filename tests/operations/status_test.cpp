@@ -16,8 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Block32 StatusImage(int16_t head, int16_t heater, uint32_t main, uint32_t error,
-                    uint32_t warning) {
+Block32 StatusImage(int16_t head, int16_t heater, uint32_t main, uint32_t error, uint32_t warning) {
     Block32 image{};
     SetU16(image, field::Status::HeadTemp, static_cast<uint16_t>(head));
     SetU16(image, field::Status::HeaterTemp, static_cast<uint16_t>(heater));
@@ -43,19 +42,33 @@ TEST_F(StatusTextTest, TextsOfStatusBlocks) {
         StatusTexts expected;
     };
     const Case cases[] = {
-        {"temperatures", StatusImage(2700, -100, 0x4D000201, 0x45008001, 0x57000000), false,
+        {"temperatures",
+         StatusImage(2700, -100, 0x4D000201, 0x45008001, 0x57000000),
+         false,
          {"27.00", "-1.00", "Ready to print", "Cover open"}},
-        {"main status byte 0", StatusImage(0, 0, 0x00FFFFFF, 0x45008001, 0), false,
+        {"main status byte 0",
+         StatusImage(0, 0, 0x00FFFFFF, 0x45008001, 0),
+         false,
          {"0.00", "0.00", "No Printer", "Cover open"}},
-        {"no error shows the warning", StatusImage(0, 0, 0x4D000201, 0x45000000, 0x57000002),
-         false, {"0.00", "0.00", "Ready to print", "Film near end"}},
-        {"no error, warning byte 0", StatusImage(0, 0, 0x4D000201, 0x45000000, 0x00000002),
-         false, {"0.00", "0.00", "Ready to print", "No Printer"}},
-        {"error byte 0", StatusImage(0, 0, 0x4D000201, 0x00008001, 0x57000002), false,
+        {"no error shows the warning",
+         StatusImage(0, 0, 0x4D000201, 0x45000000, 0x57000002),
+         false,
+         {"0.00", "0.00", "Ready to print", "Film near end"}},
+        {"no error, warning byte 0",
+         StatusImage(0, 0, 0x4D000201, 0x45000000, 0x00000002),
+         false,
          {"0.00", "0.00", "Ready to print", "No Printer"}},
-        {"unknown codes", StatusImage(0, 0, 0x4D00FFFF, 0x4500FFFF, 0), false,
+        {"error byte 0",
+         StatusImage(0, 0, 0x4D000201, 0x00008001, 0x57000002),
+         false,
+         {"0.00", "0.00", "Ready to print", "No Printer"}},
+        {"unknown codes",
+         StatusImage(0, 0, 0x4D00FFFF, 0x4500FFFF, 0),
+         false,
          {"0.00", "0.00", "", ""}},
-        {"busy", Block32{}, true,
+        {"busy",
+         Block32{},
+         true,
          {"0.00", "0.00", "No Printer", "The printer's interface is busy."}},
     };
     for (const auto& c : cases) {

@@ -64,7 +64,8 @@ TEST_F(WriteTest, OptionInServerModeRestartsThePrinterAndReadsAgain) {
     for (const auto& p : packets)
         if (p.transport == sim::Transport::Usb) times.push_back(p.time);
     ASSERT_EQ(times.size(), 4u);
-    EXPECT_GE(times[3] - times[2], std::chrono::milliseconds(CurrentTiming().waitForPrinterFirstMs));
+    EXPECT_GE(times[3] - times[2],
+              std::chrono::milliseconds(CurrentTiming().waitForPrinterFirstMs));
 
     EXPECT_TRUE(Window().Messages().empty());
     const auto calls = Window().Calls();
@@ -102,9 +103,13 @@ TEST_F(WriteTest, VersionInfoWritesTheCounterAndBootBlocksAsRead) {
     const auto boot = *printer.Block(sim::BlockSpace::Setting, 0x4902);
     WriteThread(State(), Window());
 
-    const std::vector<Bytes> expected = {WriteOf(0x4900, counter), WriteOf(0x4902, boot),
-                                         pkt::ReadBlock(0x4900), pkt::ReadBlock(0x4902),
-                                         pkt::Mode(0), pkt::kReadVersion, pkt::Mode(2)};
+    const std::vector<Bytes> expected = {WriteOf(0x4900, counter),
+                                         WriteOf(0x4902, boot),
+                                         pkt::ReadBlock(0x4900),
+                                         pkt::ReadBlock(0x4902),
+                                         pkt::Mode(0),
+                                         pkt::kReadVersion,
+                                         pkt::Mode(2)};
     EXPECT_EQ(Commands(printer), expected);
 }
 
@@ -115,8 +120,8 @@ TEST_F(WriteTest, ChangedHeadSerialEndsTheTransfer) {
     State().ConfigImported = true;
     {
         std::lock_guard lock(State().settingsMutex);
-        State().ImportedBlocks = bits::PrinterSetupBlock | bits::HeadSerialBlock |
-                                 bits::OptionSetupBlock;
+        State().ImportedBlocks =
+            bits::PrinterSetupBlock | bits::HeadSerialBlock | bits::OptionSetupBlock;
     }
     ASSERT_TRUE(ParseList(State(), Window(), 3));  // marks the serial edited
     WriteThread(State(), Window());
@@ -129,8 +134,8 @@ TEST_F(WriteTest, ChangedHeadSerialEndsTheTransfer) {
     EXPECT_EQ(commands[0], WriteOf(0x5000, *printer.Block(sim::BlockSpace::Setting, 0x5000)));
     EXPECT_EQ(commands[1], serial);
     // No option block, no final phase: the re-read of "Head Info" follows.
-    const std::vector<Bytes> reread = {pkt::ReadBlock(0x4900), pkt::ReadBlock(0x4D01),
-                                       {0x1D, 0x52, 0x09, 0x05}};
+    const std::vector<Bytes> reread = {
+        pkt::ReadBlock(0x4900), pkt::ReadBlock(0x4D01), {0x1D, 0x52, 0x09, 0x05}};
     EXPECT_EQ(std::vector<Bytes>(commands.begin() + 2, commands.end()), reread);
     EXPECT_FALSE(State().ConfigImported.load());  // a write forgets the import
     std::lock_guard lock(State().settingsMutex);
