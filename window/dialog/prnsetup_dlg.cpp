@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QThread>
 #include <QTreeWidget>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -145,6 +146,10 @@ void CPrnSetupDlg::CreateControls() {
         }
         widget->setObjectName(QString::number(c.id));
         Place(widget, units, c.rect);
+        // A drop-down list's template height includes its open list; the
+        // closed control is one line high.
+        if (c.kind == layout::Kind::DropDown)
+            widget->resize(widget->width(), std::min(widget->height(), widget->sizeHint().height()));
         widget->setEnabled((c.state & layout::kDisabled) == 0);
         if (c.state & layout::kHidden) widget->hide();
         controls_[c.id] = widget;
