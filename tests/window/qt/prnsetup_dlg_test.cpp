@@ -402,6 +402,102 @@ class PrnSetupDlgTest : public QObject {
         QVERIFY(!dlg.State().ValuesValid());
     }
 
+    void passwordFieldsTakeSixDigitsOnly() {
+        CDlgPasswordVerify verify(world_->Services(), test::kUsbQueue);
+        QCOMPARE(verify.windowTitle(), QStringLiteral("Password Verify"));
+        QLineEdit* edit = verify.PasswordEdit();
+        QCOMPARE(edit->placeholderText(), QStringLiteral("Input a 6 byte length password please"));
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(edit, QStringLiteral("1a2b3-4 5678"));
+        QCOMPARE(edit->text(), QStringLiteral("123456"));
+        CChangePasswordDlg change(world_->Services(), test::kUsbQueue);
+        for (QLineEdit* field : {change.OldEdit(), change.NewEdit(), change.ConfirmEdit()}) {
+            QTest::keyClicks(field, QStringLiteral("x98765432"));
+            QCOMPARE(field->text(), QStringLiteral("987654"));
+        }
+        QCOMPARE(change.NewEdit()->placeholderText(),
+                 QStringLiteral("Input the new password(6 byte lenght)"));
+    }
+
+    void passwordInputErrorsKeepTheDialogOpen() {
+        ModalDriver driver;
+        CChangePasswordDlg change(world_->Services(), test::kUsbQueue);
+        change.show();
+        struct Case {
+            const char *oldPw, *newPw, *confirm, *message;
+        };
+        const Case cases[] = {
+            {"", "123456", "123456", wtext::kEmptyPassword},
+            {"1", "12345", "12345", wtext::kPasswordLength},
+            {"1", "123456", "654321", wtext::kPasswordsDiffer},
+        };
+        world_->Printer().ClearPackets();
+        for (const Case& c : cases) {
+            change.OldEdit()->setText(QString::fromUtf8(c.oldPw));
+            change.NewEdit()->setText(QString::fromUtf8(c.newPw));
+            change.ConfirmEdit()->setText(QString::fromUtf8(c.confirm));
+            driver.messages.clear();
+            test::ClickLater(change.findChild<QPushButton*>(QStringLiteral("ok")));
+            QVERIFY(QTest::qWaitFor([&] { return !driver.messages.isEmpty(); }, 5000));
+            QCOMPARE(driver.messages.front(), QString::fromUtf8(c.message));
+            QVERIFY(change.isVisible());
+        }
+        // Nothing reached the printer.
+        QVERIFY(world_->Printer().Packets().empty());
+
+        CDlgPasswordVerify verify(world_->Services(), test::kUsbQueue);
+        verify.show();
+        driver.messages.clear();
+        QTest::keyClick(verify.PasswordEdit(), Qt::Key_Return);  // Enter is OK
+        QVERIFY(QTest::qWaitFor([&] { return !driver.messages.isEmpty(); }, 5000));
+        QCOMPARE(driver.messages.front(), QString::fromUtf8(wtext::kEmptyPassword));
+        QVERIFY(verify.isVisible());
+        QTest::keyClick(verify.PasswordEdit(), Qt::Key_Escape);  // Escape cancels
+        QVERIFY(!verify.isVisible());
+        QCOMPARE(verify.result(), int(QDialog::Rejected));
+    }
+
+    void passwordChangeThroughTheLink() {
+        ModalDriver driver;
+        CDlgPasswordVerify verify(world_->Services(), test::kUsbQueue);
+        verify.show();
+        // First the change is cancelled, then made.
+        int changes = 0;
+        driver.onModal = [&](QWidget* modal) {
+            auto* change = qobject_cast<CChangePasswordDlg*>(modal);
+            if (change == nullptr) return false;
+            if (++changes == 1) {
+                test::ClickLater(change->findChild<QPushButton*>(QStringLiteral("cancel")));
+            } else {
+                change->OldEdit()->setText(QString::fromUtf8(sim::kDefaultServicePassword));
+                change->NewEdit()->setText(QStringLiteral("246810"));
+                change->ConfirmEdit()->setText(QStringLiteral("246810"));
+                test::ClickLater(change->findChild<QPushButton*>(QStringLiteral("ok")));
+            }
+            return true;
+        };
+        verify.OnChangePassword();
+        QCOMPARE(changes, 1);
+        // The focus goes back to the password field.
+        QVERIFY(verify.focusWidget() == verify.PasswordEdit());
+        QVERIFY(verify.isVisible());  // the change does not accept the verification
+        verify.OnChangePassword();
+        QCOMPARE(changes, 2);
+        QVERIFY(driver.messages.isEmpty());
+        // The new password goes out without a reply; the printer takes it soon.
+        QTRY_COMPARE(world_->Printer().ServicePassword(), std::string("246810"));
+        // The new password opens Server Mode; then it is put back.
+        verify.PasswordEdit()->setText(QStringLiteral("246810"));
+        verify.accept();
+        QCOMPARE(verify.result(), int(QDialog::Accepted));
+        CChangePasswordDlg back(world_->Services(), test::kUsbQueue);
+        back.OldEdit()->setText(QStringLiteral("246810"));
+        back.NewEdit()->setText(QString::fromUtf8(sim::kDefaultServicePassword));
+        back.ConfirmEdit()->setText(QString::fromUtf8(sim::kDefaultServicePassword));
+        back.accept();
+        QTRY_COMPARE(world_->Printer().ServicePassword(), std::string(sim::kDefaultServicePassword));
+    }
+
     void shutDownWhileReadAndStatusRun() {
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
