@@ -91,11 +91,19 @@ inline constexpr Control kMainControls[] = {
     {1013, Kind::GroupBox, "Printer Menu Mode", {319, 19, 85, 60}, 0, Font::Dialog},
     {1014, Kind::Radio, "User Mode", {330, 32, 67, 19}, kChecked, Font::List},
     {1016, Kind::Radio, "Service Mode", {330, 53, 67, 19}, 0, Font::List},
-    {1046, Kind::PushButton, "Clear Clean Info", {327, 81, 67, 23}, kDisabled | kHidden,
+    {1046,
+     Kind::PushButton,
+     "Clear Clean Info",
+     {327, 81, 67, 23},
+     kDisabled | kHidden,
      Font::Dialog},
     {1015, Kind::GroupBox, "Menu Type", {319, 86, 85, 60}, kHidden, Font::List},
     {1017, Kind::Radio, "User Setting Menu", {326, 98, 67, 19}, kHidden | kChecked, Font::List},
-    {1018, Kind::Radio, "Factory Setting Menu", {326, 113, 67, 19}, kHidden | kDisabled,
+    {1018,
+     Kind::Radio,
+     "Factory Setting Menu",
+     {326, 113, 67, 19},
+     kHidden | kDisabled,
      Font::List},
     {1005, Kind::PushButton, "Read", {327, 136, 67, 23}, 0, Font::Button},
     {1004, Kind::PushButton, "Write", {327, 166, 67, 23}, kDisabled, Font::Button},
@@ -117,8 +125,8 @@ struct Column {
     const char* header;
     int width;
 };
-inline constexpr std::array<Column, 4> kColumns = {{
-    {"Item", 120}, {"Status", 120}, {"Units", 60}, {"Attribute", 60}}};
+inline constexpr std::array<Column, 4> kColumns = {
+    {{"Item", 120}, {"Status", 120}, {"Units", 60}, {"Attribute", 60}}};
 // FillList's starting widths: columns 0 and 1, columns 2 and 3.
 inline constexpr int kFillWideColumn = 100;
 inline constexpr int kFillNarrowColumn = 60;

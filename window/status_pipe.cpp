@@ -50,9 +50,9 @@ void StatusPipe::PipeServerThread() {
     // is the whole buffer.
     auto buffer = std::make_unique<std::array<uint8_t, kPipeMessageMax>>();
     buffer->fill(0);
-    const bool created = !state_.PrinterName.empty() &&
-                         (dir_.empty() ? server_.Create(state_.PrinterName)
-                                       : server_.Create(dir_, state_.PrinterName));
+    const bool created =
+        !state_.PrinterName.empty() && (dir_.empty() ? server_.Create(state_.PrinterName)
+                                                     : server_.Create(dir_, state_.PrinterName));
     if (!created) {
         ended_.store(true);
         return;
@@ -78,8 +78,7 @@ void StatusPipe::PipeServerThread() {
             continue;
         }
         const std::u16string text = LeBytesToUtf16(buffer->data(), static_cast<size_t>(n));
-        const std::u16string_view message(text.data(),
-                                          std::min(text.size(), text.find(u'\0')));
+        const std::u16string_view message(text.data(), std::min(text.size(), text.find(u'\0')));
         if (StartsWith(message, pipemsg::kUpdateStatus)) {
             UpdateStatus(message);
         } else if (StartsWith(message, pipemsg::kEndPrintJob)) {

@@ -83,8 +83,7 @@ void ApplyStatusUpdate(std::u16string_view message, StatusTexts& texts) {
                 texts.mainStatus = CodeText(fields[0]);
                 break;
             case 2:
-                texts.subStatus =
-                    CodeText(fields[1] == kSeeWarningCode ? fields[2] : fields[1]);
+                texts.subStatus = CodeText(fields[1] == kSeeWarningCode ? fields[2] : fields[1]);
                 break;
             case 3:
                 texts.headTemp = TemperatureText(fields[3]);

@@ -31,7 +31,8 @@ TEST(CommandLine, NamesOverTheLimitAreRefused) {
     const PrinterNameResult longest = NameOf({"PrnSetup", std::string(259, 'q')});
     EXPECT_TRUE(longest.ok);
     EXPECT_EQ(longest.name.size(), 259u);
-    const PrinterNameResult tooLong = NameOf({"PrnSetup", std::string(130, 'q'), std::string(129, 'q')});
+    const PrinterNameResult tooLong =
+        NameOf({"PrnSetup", std::string(130, 'q'), std::string(129, 'q')});
     EXPECT_FALSE(tooLong.ok);  // 130 + blank + 129 = 260
     EXPECT_EQ(tooLong.error, wtext::kNameTooLong);
     EXPECT_EQ(tooLong.name, "");

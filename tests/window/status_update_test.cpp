@@ -34,7 +34,8 @@ TEST(StatusField, ReadsLikeTheDriverWritesIt) {
         {u"abc", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseStatusField(c.field), c.value) << std::string(c.field.begin(), c.field.end());
+        EXPECT_EQ(ParseStatusField(c.field), c.value)
+            << std::string(c.field.begin(), c.field.end());
 }
 
 class StatusUpdate : public ::testing::Test {

@@ -96,8 +96,7 @@ void CChangePasswordDlg::accept() {
         ShowInputError(this, error);
         return;
     }
-    if (!VerifyServicePassword(*this, services_, printerName_, oldPassword,
-                               msg::kWrongOldPassword))
+    if (!VerifyServicePassword(*this, services_, printerName_, oldPassword, msg::kWrongOldPassword))
         return;
     if (!WriteServicePassword(*this, services_, printerName_, newPassword)) return;
     QDialog::accept();

@@ -25,8 +25,8 @@ class CChangePasswordDlg : public QDialog, public MessageOwner {
     CChangePasswordDlg(const LinkServices& services, std::string printerName,
                        QWidget* parent = nullptr);
 
-    MessageAnswer MessageBox(const std::string& caption, const std::string& text,
-                             MessageIcon icon, MessageButtons buttons) override;
+    MessageAnswer MessageBox(const std::string& caption, const std::string& text, MessageIcon icon,
+                             MessageButtons buttons) override;
 
     QLineEdit* OldEdit() const { return oldEdit_; }
     QLineEdit* NewEdit() const { return newEdit_; }
@@ -50,8 +50,8 @@ class CDlgPasswordVerify : public QDialog, public MessageOwner {
     CDlgPasswordVerify(const LinkServices& services, std::string printerName,
                        QWidget* parent = nullptr);
 
-    MessageAnswer MessageBox(const std::string& caption, const std::string& text,
-                             MessageIcon icon, MessageButtons buttons) override;
+    MessageAnswer MessageBox(const std::string& caption, const std::string& text, MessageIcon icon,
+                             MessageButtons buttons) override;
 
     QLineEdit* PasswordEdit() const { return edit_; }
     QLabel* ChangeLink() const { return link_; }

@@ -21,8 +21,7 @@
 #include "operations/control_ids.h"
 #include "operations/controls.h"
 #include "operations/customer_chars.h"
-#include "operations/restore.h"
-#include "operations/settings_workers.h"
+#include "operations/lifecycle.h"
 #include "operations/spooler_checks.h"
 #include "operations/status_monitor.h"
 #include "params/text_ids.h"
@@ -149,7 +148,8 @@ void CPrnSetupDlg::CreateControls() {
         // A drop-down list's template height includes its open list; the
         // closed control is one line high.
         if (c.kind == layout::Kind::DropDown)
-            widget->resize(widget->width(), std::min(widget->height(), widget->sizeHint().height()));
+            widget->resize(widget->width(),
+                           std::min(widget->height(), widget->sizeHint().height()));
         widget->setEnabled((c.state & layout::kDisabled) == 0);
         if (c.state & layout::kHidden) widget->hide();
         controls_[c.id] = widget;
@@ -259,8 +259,8 @@ void CPrnSetupDlg::Initialise() {
     buttonFont_ = QFont(QApplication::font().family());
     buttonFont_.setPixelSize(layout::kButtonFontPixels);
     buttonFont_.setBold(true);
-    for (int id : {ctl::Exit, ctl::Read, ctl::Write, ctl::RestoreAll, ctl::ImportConfig,
-                   ctl::ExportConfig})
+    for (int id :
+         {ctl::Exit, ctl::Read, ctl::Write, ctl::RestoreAll, ctl::ImportConfig, ctl::ExportConfig})
         controls_[id]->setFont(buttonFont_);
     for (int id : {layout::kIdEdsGroup, ctl::ClientMode, ctl::ServerMode, ctl::UserEds,
                    ctl::FactoryEds, ctl::WriteAllConfig, ctl::WritePresentConfig})
@@ -278,8 +278,8 @@ void CPrnSetupDlg::Initialise() {
     for (const char* name : kVisibilityNames) visibility->addItem(Q(name));
     visibility->setCurrentIndex(1);
 
-    state_->Workers.Start([this] { StatusThread(*state_, *this); });
-    state_->Workers.Start([this] { CharsReadThread(*state_, *this); });
+    StartStatusThread(*state_, *this);
+    StartCharsReadThread(*state_, *this);
 
     state_->UiReady.store(true);
     if (state_->MonitorPaused.load())
@@ -529,8 +529,7 @@ bool CPrnSetupDlg::eventFilter(QObject* watched, QEvent* event) {
         }
         if (mine) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)
-                return true;
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
             if (watched == tree_ && (key == Qt::Key_Up || key == Qt::Key_Down)) return true;
         }
     }
@@ -561,9 +560,9 @@ void CPrnSetupDlg::done(int result) {
 void CPrnSetupDlg::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
-    state_->UiReady.store(false);
-    state_->BeginClosing();
-    state_->Workers.Stop();
+    // UiReady and Closing go first; a print-job pause ends, the status
+    // monitor wakes and no new worker starts.
+    BeginShutdown(*state_);
     joinTimer_.stop();
     if (pipe_) {
         // The exit request runs beside this thread, which serves the pipe
@@ -573,19 +572,14 @@ void CPrnSetupDlg::ShutDown() {
         pipe_->Join();
         pipe_->PipeExitEvent.Reset();
     }
-    if (state_->MonitorPaused.load()) {
-        state_->MonitorPaused.store(false);
-        state_->JobEndEvent.Set();
-    }
-    state_->RefreshEvent.Set();
     // Every worker, waited for or not, ends before the state goes: they see
     // Closing, and their calls into the window are served meanwhile.
     ServeUntil([this] {
         ServePauses();
-        return state_->Workers.Running() == 0;
+        return ShutdownFinished(*state_);
     });
     ReleasePauseWaiters();
-    state_->Workers.JoinAll();
+    FinishShutdown(*state_);
     displayTimer_.stop();
     pauseTimer_.stop();
     state_->ReadDoneEvent.Set();
@@ -594,33 +588,27 @@ void CPrnSetupDlg::ShutDown() {
 // --------------------------------------------------------------------------
 // Commands
 
-void CPrnSetupDlg::StartWorker(void (*body)(PrnSetupState&, SetupWindow&)) {
-    state_->Workers.Start([this, body] { body(*state_, *this); });
-}
-
 void CPrnSetupDlg::Check(int id, bool checked) {
     if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setChecked(checked);
 }
 
 void CPrnSetupDlg::OnRead() {
     FocusList();
-    ForgetImport(*state_, *this);
-    StartWorker(ReadThread);
+    prn::OnRead(*state_, *this);
 }
 
 void CPrnSetupDlg::OnWrite() {
     FocusList();
-    StartWorker(WriteThread);
+    StartWriteThread(*state_, *this);
 }
 
 void CPrnSetupDlg::OnRestoreAll() {
-    ForgetImport(*state_, *this);
     FocusList();
-    StartWorker(RestoreThread);
+    OnRestore(*state_, *this);
 }
 
 void CPrnSetupDlg::OnClearCleanInfo() {
-    StartWorker(ClearCleanInfoThread);
+    StartClearCleanInfoThread(*state_, *this);
 }
 
 void CPrnSetupDlg::OnRefresh() {
@@ -726,12 +714,9 @@ void CPrnSetupDlg::OnTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* pr
     if (current == nullptr || current == previous || !state_->UiReady.load()) return;
     const int index = CategoryOf(current);
     if (index < 0) return;
-    const auto category = static_cast<size_t>(index);
-    state_->CurrentCategory.store(category);
-    if (!state_->MonitorPaused.load() && !state_->ConfigImported.load()) StartWorker(ReadThread);
-    state_->ReadDoneEvent.Reset();
+    // The editing state goes before the list is filled for the new category.
     list_->ResetEditing();
-    FillCategoryList(*state_, *this, category);
+    OnCategorySelected(*state_, *this, static_cast<size_t>(index));
     SetControlText(layout::kIdDescription, "");
 }
 
@@ -751,9 +736,9 @@ void CPrnSetupDlg::OnListSelection() {
     {
         std::lock_guard lock(state_->settingsMutex);
         if (const ItemTable* table = state_->Items.TableFor(shownCategory_))
-            description = RowDescription(state_->Settings, state_->Catalogue, *table,
-                                         state_->Items.CategoryId(shownCategory_),
-                                         static_cast<size_t>(row));
+            description =
+                RowDescription(state_->Settings, state_->Catalogue, *table,
+                               state_->Items.CategoryId(shownCategory_), static_cast<size_t>(row));
     }
     pane->setPlainText(Q(description));
     const ListRow& shown = shownRows_[static_cast<size_t>(row)];
@@ -848,7 +833,7 @@ void CPrnSetupDlg::OnFactoryEds() {
     Check(ctl::FactoryEds, true);
     if (!state_->FactoryEds()) {
         SetFactoryEds(true);
-        StartWorker(ReadThread);
+        StartReadThread(*state_, *this);
     }
 }
 
@@ -856,7 +841,7 @@ void CPrnSetupDlg::OnUserEds() {
     Check(ctl::UserEds, true);
     if (state_->FactoryEds()) {
         SetFactoryEds(false);
-        StartWorker(ReadThread);
+        StartReadThread(*state_, *this);
     }
 }
 

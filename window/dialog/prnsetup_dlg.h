@@ -38,8 +38,8 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
     ~CPrnSetupDlg() override;
 
     // --- SetupWindow: callable from any thread -----------------------------
-    MessageAnswer MessageBox(const std::string& caption, const std::string& text,
-                             MessageIcon icon, MessageButtons buttons) override;
+    MessageAnswer MessageBox(const std::string& caption, const std::string& text, MessageIcon icon,
+                             MessageButtons buttons) override;
     void EnableControl(int id, bool enable) override;
     void ShowControl(int id, bool show) override;
     void SetControlText(int id, const std::string& text) override;
@@ -128,7 +128,6 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
     void FocusList();
     void FocusBounce();
     void RefreshDisplay();
-    void StartWorker(void (*body)(PrnSetupState&, SetupWindow&));
     void Check(int id, bool checked);
 
     std::unique_ptr<PrnSetupState> state_;

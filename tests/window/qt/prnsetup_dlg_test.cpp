@@ -5,10 +5,10 @@
 #include "window/dialog/prnsetup_dlg.h"
 
 #include <QComboBox>
-#include <QMessageBox>
-#include <QPointer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -55,14 +55,15 @@ class PrnSetupDlgTest : public QObject {
     bool WaitIdle() {
         return QTest::qWaitFor(
             [&] {
-                return !dlg_->State().ReadBusy.load() && dlg_->State().Workers.Running() <= 1 +
-                       (dlg_->State().CharsRunning.load() ? 1 : 0);
+                return !dlg_->State().ReadBusy.load() &&
+                       dlg_->State().Workers.Running() <=
+                           1 + (dlg_->State().CharsRunning.load() ? 1 : 0);
             },
             10000);
     }
     QTreeWidgetItem* Category(const char* name) {
         const auto found = dlg_->CategoryTree()->findItems(QString::fromUtf8(name),
-                                                            Qt::MatchExactly | Qt::MatchRecursive);
+                                                           Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.front();
     }
     QString Cell(int row, int column) {
@@ -186,9 +187,9 @@ class PrnSetupDlgTest : public QObject {
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
         QVERIFY(WaitForRead());
         QTreeWidgetItem* before = dlg.CategoryTree()->currentItem();
-        for (QWidget* target : {static_cast<QWidget*>(&dlg), dlg.Control(1005),
-                                static_cast<QWidget*>(dlg.ParamList()),
-                                static_cast<QWidget*>(dlg.CategoryTree())}) {
+        for (QWidget* target :
+             {static_cast<QWidget*>(&dlg), dlg.Control(1005),
+              static_cast<QWidget*>(dlg.ParamList()), static_cast<QWidget*>(dlg.CategoryTree())}) {
             QTest::keyClick(target, Qt::Key_Escape);
             QTest::keyClick(target, Qt::Key_Return);
             QTest::keyClick(target, Qt::Key_Enter);
@@ -269,14 +270,16 @@ class PrnSetupDlgTest : public QObject {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 test::ClickLater(box->button(QMessageBox::Ok));
                 // The dialog is still open after the message; give up.
-                if (open) test::ClickLater(open->findChild<QPushButton*>(QStringLiteral("cancel")), 50);
+                if (open)
+                    test::ClickLater(open->findChild<QPushButton*>(QStringLiteral("cancel")), 50);
                 return true;
             }
             return false;
         };
         static_cast<QRadioButton*>(dlg.Control(1016))->click();
         QVERIFY(typedWrong);
-        QVERIFY(driver.messages.contains(QStringLiteral("Input a wrong password. Input again please !")));
+        QVERIFY(driver.messages.contains(
+            QStringLiteral("Input a wrong password. Input again please !")));
         QVERIFY(!dlg.State().ServerMode());
         QVERIFY(Checked(1014) && !Checked(1016));
         QVERIFY(!Enabled(1018));
@@ -300,8 +303,8 @@ class PrnSetupDlgTest : public QObject {
         world_->Printer().AddFault(refuse);
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
-        QVERIFY(QTest::qWaitFor([&] { return dlg.State().FirstReadDone.load() ||
-                                              !driver.messages.isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return dlg.State().FirstReadDone.load() || !driver.messages.isEmpty(); }, 10000));
         QVERIFY(WaitIdle());
         QVERIFY(!dlg.State().ValuesValid());
         int shown = 0;
@@ -495,7 +498,8 @@ class PrnSetupDlgTest : public QObject {
         back.NewEdit()->setText(QString::fromUtf8(sim::kDefaultServicePassword));
         back.ConfirmEdit()->setText(QString::fromUtf8(sim::kDefaultServicePassword));
         back.accept();
-        QTRY_COMPARE(world_->Printer().ServicePassword(), std::string(sim::kDefaultServicePassword));
+        QTRY_COMPARE(world_->Printer().ServicePassword(),
+                     std::string(sim::kDefaultServicePassword));
     }
 
     void shutDownWhileReadAndStatusRun() {
