@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "link/timing.h"
 #include "operations/control_ids.h"
 #include "operations/messages.h"
@@ -72,6 +74,17 @@ TEST_F(ReadTest, FirstReadTakesEveryBlockOfTheModeInOrderOneStepApart) {
             }
         }
         EXPECT_TRUE(Window().Messages().empty());
+        {
+            // The version record arrived in pieces; the clean information
+            // has no request and stays as it was.
+            std::lock_guard lock(state.settingsMutex);
+            const std::string version = printer.VersionRecord();
+            EXPECT_GT(version.size(), 10u);
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(state.Settings.VersionRecord.data())),
+                version);
+            for (uint8_t b : state.Settings.CleanInfoBlock) EXPECT_EQ(b, 0);
+        }
         EXPECT_TRUE(state.ValuesValid());
         EXPECT_TRUE(state.FirstReadDone.load());
         EXPECT_TRUE(state.ReadDoneEvent.IsSet());
