@@ -740,7 +740,9 @@ void CPrnSetupDlg::OnListSelection() {
                 RowDescription(state_->Settings, state_->Catalogue, *table,
                                state_->Items.CategoryId(shownCategory_), static_cast<size_t>(row));
     }
-    pane->setPlainText(Q(description));
+    // The description keeps its template's "\r\n" line ends; the edit
+    // wants plain ones.
+    pane->setPlainText(Q(description).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const ListRow& shown = shownRows_[static_cast<size_t>(row)];
     if (shown.editor == EditorKind::Choice) {
         QStringList options;

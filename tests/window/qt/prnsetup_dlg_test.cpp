@@ -179,7 +179,7 @@ class PrnSetupDlgTest : public QObject {
         QCOMPARE(Cell(RowOf("Decurl Time(Front)"), 3), QStringLiteral("R&W"));
         // Selecting a row shows its description.
         ClickCell(0, 0);
-        QVERIFY(Text(1003).startsWith(QStringLiteral("Card Type:")));
+        QVERIFY(Text(1003).startsWith(QStringLiteral("Card Type:\n\n  ")));
     }
 
     void enterEscapeAndArrowsDoNothing() {
