@@ -250,6 +250,50 @@ class PrnSetupDlgTest : public QObject {
         QVERIFY(WaitIdle());
     }
 
+    // Edits one typed value of the current category and writes it; true once
+    // a read after the write shows it.
+    bool WriteValue(const char* label, const QString& value) {
+        const int row = RowOf(label);
+        if (row < 0) return false;
+        ClickCell(row, 1);
+        ClickCell(row, 1);
+        QLineEdit* editor = dlg_->ParamList()->OpenTextEditor();
+        if (editor == nullptr) return false;
+        editor->setText(value);
+        static_cast<QPushButton*>(dlg_->Control(1004))->click();  // Write stores the edit first
+        if (Cell(row, 1) != value) return false;
+        if (!QTest::qWaitFor([&] { return dlg_->State().Workers.Running() <= 1; }, 15000))
+            return false;
+        // The write read the category back; read once more to be sure it is
+        // the printer's value that shows.
+        static_cast<QPushButton*>(dlg_->Control(1005))->click();
+        return WaitIdle() && QTest::qWaitFor([&] { return Cell(RowOf(label), 1) == value; }, 5000);
+    }
+
+    void writesInBothModes() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        ClickTreeItem(Category("Printer Setup"));
+        QVERIFY(WaitIdle());
+        const QString delay = Cell(RowOf("Delay Power Down"), 1) == QStringLiteral("7")
+                                  ? QStringLiteral("9")
+                                  : QStringLiteral("7");
+        QVERIFY(WriteValue("Delay Power Down", delay));
+        QVERIFY2(driver.messages.isEmpty(), qPrintable(driver.messages.join(QLatin1Char('|'))));
+
+        int shown = 0;
+        driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
+        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        QVERIFY(dlg.State().ServerMode());
+        QVERIFY(WaitIdle());
+        const QString shift = Cell(RowOf("Yellow Shift VTC(Front)"), 1) == QStringLiteral("3")
+                                  ? QStringLiteral("-2")
+                                  : QStringLiteral("3");
+        QVERIFY(WriteValue("Yellow Shift VTC(Front)", shift));
+        QVERIFY2(driver.messages.isEmpty(), qPrintable(driver.messages.join(QLatin1Char('|'))));
+    }
+
     void serverModeWithAWrongPasswordOrCancel() {
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
