@@ -7,10 +7,11 @@ namespace prn {
 Event::Event(bool initiallySet) : set_(initiallySet) {}
 
 void Event::Set() {
-    {
-        std::lock_guard lock(mutex_);
-        set_ = true;
-    }
+    // Notify while holding the lock: a waiter that wakes may destroy the
+    // event at once (an event on its stack), which must not happen while
+    // this call still touches it.
+    std::lock_guard lock(mutex_);
+    set_ = true;
     changed_.notify_all();
 }
 
