@@ -5,8 +5,6 @@
 // USB queue and as a network queue. Message boxes are answered as they
 // come up, and what they said is kept.
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -31,10 +29,9 @@ inline constexpr const char* kUsbQueue = "Window Printer USB";
 inline constexpr const char* kLanQueue = "Window Printer LAN";
 inline constexpr const char* kPrintingQueue = "Window Printer Busy";
 
-// 127.0.0.60 and up, one per process.
-inline std::string WindowLoopbackAddress() {
-    return "127.0.0." + std::to_string(60 + ::getpid() % 190);
-}
+// This binary's printer address (the suite runs in a namespace of its own;
+// other binaries keep off it).
+inline constexpr const char* kWindowAddress = "127.0.0.60";
 
 inline Timing WindowTiming() {
     Timing t;
@@ -64,7 +61,7 @@ inline Timing WindowTiming() {
 class WindowWorld {
   public:
     WindowWorld()
-        : address_(WindowLoopbackAddress()),
+        : address_(kWindowAddress),
           spooler_("PRNSETUP_SPOOLER", dir_.File("spooler.conf")),
           usbDir_("PRNSETUP_USB_DIR", dir_.File("usb")),
           pipeDir_("PRNSETUP_PIPE_DIR", dir_.File("pipe")),
