@@ -178,6 +178,14 @@ TEST_F(StatusPipeTest, ExitRequestEndsTheServer) {
     EXPECT_EQ(window_.Count("Pause"), 0u);
 }
 
+TEST_F(StatusPipeTest, FailedExitRequestDoesNotHangTheShutDown) {
+    // The socket is gone: the request cannot get through.
+    ASSERT_EQ(::unlink(pipe_.PipeName().c_str()), 0);
+    Close();
+    EXPECT_TRUE(pipe_.Ended());
+    EXPECT_FALSE(pipe_.PipeExitEvent.IsSet());
+}
+
 TEST_F(StatusPipeTest, ExitAsADriverMessageEndsTheServer) {
     Send(u"Exit");
     ASSERT_TRUE(Eventually([&] { return pipe_.Ended(); }));
