@@ -71,6 +71,11 @@ class Monitor {
         if (PollPrinter(busy) == Poll::End) return Poll::End;
         if (state_.Closing.load()) return Poll::End;
 
+        // A pause takes effect once its handler has had LinkLock: holding the
+        // lock here means a pause that arrived during the poll is seen, and the
+        // pipe's texts and the paused controls are left alone.
+        std::unique_lock link(state_.LinkLock);
+        if (state_.MonitorPaused.load()) return Poll::Continue;
         Block32 image;
         {
             std::lock_guard lock(state_.settingsMutex);
@@ -82,6 +87,7 @@ class Monitor {
             EnableControls(state_, window_);
             refreshing_ = false;
         }
+        link.unlock();
         window_.ArmDisplayTimer(t.displayAfterPollMs);
         return Poll::Continue;
     }
