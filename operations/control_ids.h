@@ -10,6 +10,7 @@ inline constexpr int ImportConfig = 4;
 inline constexpr int ExportConfig = 5;
 inline constexpr int Tree = 1000;
 inline constexpr int List = 1002;
+inline constexpr int Description = 1003;
 inline constexpr int Write = 1004;
 inline constexpr int Read = 1005;
 inline constexpr int ClientMode = 1014;

@@ -41,6 +41,8 @@ inline constexpr const char* kWrongOldPassword =
 inline constexpr const char* kPasswordTooLong =
     "The new password does not fit in the printer's six bytes. Use fewer or simpler characters.";
 inline constexpr const char* kCharsTooLong = "Length of customer characters can not more than 26";
+inline constexpr const char* kImportInvalid = "Please import correctd config file.";
+inline constexpr const char* kExportFailed = "Export Failed";
 
 }  // namespace msg
 

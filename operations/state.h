@@ -11,10 +11,12 @@
 //  - The flags read across threads are atomics; the status texts have a
 //    mutex of their own.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "link/context.h"
 #include "link/port.h"
@@ -52,6 +54,8 @@ class PrnSetupState {
     ItemTables Items;  // FullMask is Items.fullMask
     BlockMask ImportedBlocks = 0;
     std::string ImportedFileText;
+    // The whole last imported record of each type (".ccfg", ".scfg").
+    std::array<std::vector<uint8_t>, 2> ImportedRecords;
 
     // --- flags read across threads ----------------------------------------
     std::atomic<bool> Closing{false};

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include "operations/controls.h"
 #include "operations/customer_chars.h"
 #include "operations/lifecycle.h"
+#include "operations/settings_files.h"
 #include "operations/spooler_checks.h"
 #include "operations/status_monitor.h"
 #include "params/text_ids.h"
@@ -632,14 +634,32 @@ void CPrnSetupDlg::OnCharsConfirm() {
     prn::OnCharsConfirm(*state_, *this);
 }
 
+QString CPrnSetupDlg::ChooseConfigFile(bool save) {
+    if (chooseConfigFile) return chooseConfigFile(save);
+    const QString ext = QString::fromLatin1(ConfigExtension(CurrentConfigKind(*state_)));
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Qt's form of the filter "Config File (*.ccfg)|*.ccfg||".
+    dialog.setNameFilter(QStringLiteral("Config File (*.%1)").arg(ext));
+    dialog.setDefaultSuffix(ext);
+    dialog.selectFile(Q(SuggestedConfigName(*state_)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 void CPrnSetupDlg::OnImport() {
     list_->CommitEditor();
-    if (onImportConfig) onImportConfig();
+    const std::string path = ChooseConfigFile(false).toStdString();
+    ImportConfig(*state_, *this, path, [this] { list_->ResetEditing(); });
 }
 
 void CPrnSetupDlg::OnExport() {
     list_->CommitEditor();
-    if (onExportConfig) onExportConfig();
+    ForgetImport(*state_, *this);
+    const QString path = ChooseConfigFile(true);
+    if (path.isEmpty()) return;
+    ExportConfig(*state_, *this, path.toStdString());
 }
 
 // --------------------------------------------------------------------------

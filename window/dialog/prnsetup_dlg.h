@@ -67,11 +67,10 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
     const QFont& ListFont() const { return listFont_; }
     const QFont& ButtonFont() const { return buttonFont_; }
 
-    // Import and Export Config run these when set (the settings files are
-    // built beside this window); without them the buttons only store an
-    // open in-place editor.
-    std::function<void()> onImportConfig;
-    std::function<void()> onExportConfig;
+    // Chooses the settings file for Import (save false) or Export (save
+    // true); an empty text when the user cancels. Tests set it in place of
+    // the file dialog.
+    std::function<QString(bool save)> chooseConfigFile;
 
     // The shut-down sequence; runs once, when the dialog ends or is
     // destroyed.
@@ -108,6 +107,7 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
     void OnCharsConfirm();
     void OnImport();
     void OnExport();
+    QString ChooseConfigFile(bool save);
     void OnClearCleanInfo();
     void OnServerMode();
     void OnClientMode();
