@@ -5,6 +5,8 @@
 #include "window/dialog/prnsetup_dlg.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -180,6 +182,35 @@ class PrnSetupDlgTest : public QObject {
         // Selecting a row shows its description.
         ClickCell(0, 0);
         QVERIFY(Text(1003).startsWith(QStringLiteral("Card Type:\n\n  ")));
+    }
+
+    void exportThenImportThroughTheButtons() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ccfg"));
+        QList<bool> asked;
+        dlg.chooseConfigFile = [&](bool save) {
+            asked.append(save);
+            return path;
+        };
+        QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(5)), Qt::LeftButton);
+        QCOMPARE(QFileInfo(path).size(), qint64(753));
+        QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(4)), Qt::LeftButton);
+        QCOMPARE(asked, (QList<bool>{true, false}));
+        QVERIFY(dlg.State().ConfigImported.load());
+        QCOMPARE(Text(1037), path);
+        QVERIFY(Enabled(1044) && Enabled(1045));
+        QVERIFY(driver.messages.isEmpty());
+        // While the import is pending, choosing a category reads no block (the
+        // status monitor goes on polling).
+        world_->Printer().ClearPackets();
+        ClickTreeItem(Category("Card Setup"));
+        QTest::qWait(300);
+        for (const auto& p : world_->Printer().Packets())
+            QVERIFY(!(p.bytes.size() >= 2 && p.bytes[0] == 0x1C && p.bytes[1] == 0x72));
+        QCOMPARE(Cell(0, 0), QStringLiteral("Card Type"));
     }
 
     void enterEscapeAndArrowsDoNothing() {
