@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/settings.h"
-#include "sim/fault_spec.h"
+#include "sim/fault_text.h"
 #include "sim/sim_printer.h"
 #include "sim/spooler_writer.h"
 

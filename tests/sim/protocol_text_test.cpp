@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "sim/fault_spec.h"
+#include "sim/fault_text.h"
 #include "sim/module_protocol.h"
 #include "sim/packet_log.h"
 #include "sim/spooler_writer.h"
