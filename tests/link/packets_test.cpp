@@ -11,13 +11,9 @@ using test::Bytes;
 using test::Cat;
 using test::Repeat;
 using test::SameBytes;
+using test::Seq;
 using test::Text;
 
-Bytes Seq(uint8_t first, size_t n) {
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(first + i);
-    return b;
-}
 
 struct PacketCase {
     const char* name;
