@@ -25,7 +25,7 @@ enum class Cmd : uint8_t {
     EscI,             // 1B 49 00 00 08 00 ... (16 bytes)
 };
 
-// Name used in fault specifications and logs ("ReadBlock", ...).
+// Name used in fault rules and logs ("ReadBlock", ...).
 std::string_view CmdName(Cmd cmd);
 std::optional<Cmd> CmdFromName(std::string_view name);
 

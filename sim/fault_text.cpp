@@ -28,7 +28,7 @@ std::optional<std::string> CutAfter(std::string& rest, char sep) {
 
 }  // namespace
 
-std::optional<FaultRule> ParseFaultSpec(const std::string& text, std::string* error) {
+std::optional<FaultRule> ParseFaultText(const std::string& text, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<FaultRule> {
         if (error) *error = "bad fault '" + text + "': " + why;
         return std::nullopt;

@@ -20,6 +20,6 @@
 
 namespace prn::sim {
 
-std::optional<FaultRule> ParseFaultSpec(const std::string& text, std::string* error);
+std::optional<FaultRule> ParseFaultText(const std::string& text, std::string* error);
 
 }  // namespace prn::sim

@@ -45,7 +45,7 @@ const char kUsage[] =
     "  --model-id TEXT         the model id text\n"
     "  --version-pieces N      send the version record in N pieces (default 3)\n"
     "  --update-mode           run the update mode: USB takes raw firmware bytes\n"
-    "  --fault SPEC            inject a fault (repeatable): "
+    "  --fault RULE            inject a fault (repeatable): "
     "KIND[=VALUE][@TARGET][*TIMES][/TRANSPORT]\n"
     "                          KIND: refuse foreign silence drop delay short oversize\n"
     "                          TARGET: any, connection, or COMMAND[:HEXCODE], e.g.\n"
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
             config.version_pieces = static_cast<int>(n);
         } else if (opt == "--fault") {
             std::string error;
-            auto rule = prn::sim::ParseFaultSpec(value, &error);
+            auto rule = prn::sim::ParseFaultText(value, &error);
             if (!rule) return Usage(error);
             faults.push_back(*rule);
         } else if (opt == "--log") {

@@ -1,4 +1,4 @@
-// The module's datagrams, fault specifications, the packet log and the
+// The module's datagrams, fault rules, the packet log and the
 // spooler description, each against text or bytes written out by hand.
 
 #include <gtest/gtest.h>
@@ -49,9 +49,9 @@ TEST(ModuleProtocol, ParsesOnlyWellFormedRequests) {
     for (const char* b : bad) EXPECT_FALSE(ParseModuleRequest(H(b))) << b;
 }
 
-TEST(FaultSpec, ParsesEveryPart) {
+TEST(FaultText, ParsesEveryPart) {
     std::string error;
-    auto r = ParseFaultSpec("refuse@ReadBlock:5000*2/usb", &error);
+    auto r = ParseFaultText("refuse@ReadBlock:5000*2/usb", &error);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->kind, FaultKind::Refuse);
     EXPECT_EQ(r->command, Cmd::ReadBlock);
@@ -60,29 +60,29 @@ TEST(FaultSpec, ParsesEveryPart) {
     EXPECT_EQ(r->transport, Transport::Usb);
     EXPECT_FALSE(r->per_connection);
 
-    r = ParseFaultSpec("delay=300", &error);
+    r = ParseFaultText("delay=300", &error);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->kind, FaultKind::Delay);
     EXPECT_EQ(r->delay_ms, 300);
     EXPECT_FALSE(r->command);
     EXPECT_EQ(r->times, 0);
 
-    r = ParseFaultSpec("drop@connection*1", &error);
+    r = ParseFaultText("drop@connection*1", &error);
     ASSERT_TRUE(r) << error;
     EXPECT_TRUE(r->per_connection);
 
-    r = ParseFaultSpec("oversize=0x8000@ReadItem:82", &error);
+    r = ParseFaultText("oversize=0x8000@ReadItem:82", &error);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->length_value, 0x8000u);
     EXPECT_EQ(r->code, 0x82u);
 
-    r = ParseFaultSpec("short=5@ReadRecord", &error);
+    r = ParseFaultText("short=5@ReadRecord", &error);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->keep_bytes, 5u);
     EXPECT_FALSE(r->code);
 }
 
-TEST(FaultSpec, RejectsWithAReason) {
+TEST(FaultText, RejectsWithAReason) {
     const char* bad[] = {"",
                          "explode",
                          "delay",
@@ -95,7 +95,7 @@ TEST(FaultSpec, RejectsWithAReason) {
                          "short=-1"};
     for (const char* text : bad) {
         std::string error;
-        EXPECT_FALSE(ParseFaultSpec(text, &error)) << text;
+        EXPECT_FALSE(ParseFaultText(text, &error)) << text;
         EXPECT_NE(error.find("bad fault"), std::string::npos) << text;
     }
 }
