@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/module_reply.h"
 #include "link/timing.h"
 #include "platform/settings.h"
 
@@ -160,8 +161,7 @@ DiscoveryResult ModuleClient::StartDiscovery() {
 
 void ModuleClient::ReceiveLoop() {
     const int waitMs = CurrentTiming().moduleReplyMs;
-    ModuleRecord area{};
-    size_t have = 0;
+    ModuleRecordAssembler records;
     while (busy_.load() && !stop_.load()) {
         pollfd p{socket_.Get(), POLLIN, 0};
         // Wake up now and then so a shutdown never waits the whole limit.
@@ -180,23 +180,22 @@ void ModuleClient::ReceiveLoop() {
             SetBusy(false);  // the discovery ends
             continue;
         }
-        const size_t missing = kModuleRecordSize - have;
+        // MSG_TRUNC: n is the datagram's whole length, even where it did not fit.
+        uint8_t datagram[kModuleRecordSize];
         const ssize_t n =
-            ::recv(socket_.Get(), area.data() + have, missing, MSG_DONTWAIT | MSG_TRUNC);
+            ::recv(socket_.Get(), datagram, records.Missing(), MSG_DONTWAIT | MSG_TRUNC);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n < 0 || static_cast<size_t>(n) > missing) {
+        const auto step = n < 0 ? ModuleRecordAssembler::Step::Invalid
+                                : records.Add(datagram, static_cast<size_t>(n));
+        if (step == ModuleRecordAssembler::Step::Invalid) {
             SetBusy(false);  // a receive error, or a datagram larger than what is missing
             continue;
         }
-        have += static_cast<size_t>(n);
-        if (have < kModuleRecordSize) continue;
-        std::memcpy(lastReceived_.data(), area.data(), kModuleRecordSize);
+        if (step == ModuleRecordAssembler::Step::Partial) continue;
+        std::memcpy(lastReceived_.data(), records.Record().data(), kModuleRecordSize);
         lastReceivedLength_ = kModuleRecordSize;
-        {
-            std::lock_guard lock(queueLock_);
-            queue_.push_back(area);
-        }
-        have = 0;
+        std::lock_guard lock(queueLock_);
+        queue_.push_back(records.Record());
     }
 }
 
@@ -243,11 +242,7 @@ QueryResult ModuleClient::QueryStatus(const ModuleRecord& record, uint8_t* out,
         return QueryResult::NoAnswer;
     }
     const size_t got = static_cast<size_t>(n);
-    length = got >= 4 ? static_cast<int>(got - 4) : 0;
-    if (out != nullptr && got >= 4) {
-        const size_t count = std::min({got - 4, kModuleStatusMax, outCapacity});
-        std::memcpy(out, datagram + 3, count);
-    }
+    length = ReadModuleStatus(datagram, got, out, outCapacity);
     std::memcpy(lastReceived_.data(), datagram, got);
     lastReceivedLength_ = got;
     CloseSocket();
