@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "operations/guarded_window.h"
-#include "platform/utf.h"
 #include "window/pipe_messages.h"
 #include "window/status_update.h"
 
@@ -15,10 +14,6 @@ namespace {
 // A client that connects and then sends nothing must not hold the pipe for
 // ever; the driver's sends take the pipe's default time-out at most.
 constexpr int kReadWaitMs = kPipeSendWaitMs;
-
-bool StartsWith(std::u16string_view text, std::u16string_view word) {
-    return text.substr(0, word.size()) == word;
-}
 
 }  // namespace
 
@@ -77,16 +72,16 @@ void StatusPipe::PipeServerThread() {
             if (!state_.Closing.load()) window.SendResumeMonitor();
             continue;
         }
-        const std::u16string text = LeBytesToUtf16(buffer->data(), static_cast<size_t>(n));
-        const std::u16string_view message(text.data(), std::min(text.size(), text.find(u'\0')));
-        if (StartsWith(message, pipemsg::kUpdateStatus)) {
-            UpdateStatus(message);
-        } else if (StartsWith(message, pipemsg::kEndPrintJob)) {
+        const pipemsg::Message message =
+            pipemsg::ReadMessage(buffer->data(), static_cast<size_t>(n));
+        if (message.kind == pipemsg::Kind::UpdateStatus) {
+            UpdateStatus(message.text);
+        } else if (message.kind == pipemsg::Kind::EndPrintJob) {
             state_.SetValuesValid(false);
             if (!state_.Closing.load()) window.SendResumeMonitor();
-        } else if (StartsWith(message, pipemsg::kStartPrintJob)) {
+        } else if (message.kind == pipemsg::Kind::StartPrintJob) {
             StartPrintJob(*connection, buffer->data());
-        } else if (StartsWith(message, pipemsg::kExit)) {
+        } else if (message.kind == pipemsg::Kind::Exit) {
             connection.reset();
             state_.JobEndEvent.Set();
             state_.MonitorPaused.store(false);
