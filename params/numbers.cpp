@@ -79,10 +79,12 @@ double ReadDecimal(std::string_view text) {
     if (result.ec == std::errc::invalid_argument) return 0.0;
     if (result.ec == std::errc::result_out_of_range) {
         // from_chars leaves the value alone: tell overflow from underflow by
-        // the sign of the exponent.
+        // the sign of the exponent. In a hexadecimal number 'e' is a digit;
+        // only 'p' starts its exponent.
+        const bool hex = format == std::chars_format::hex;
         bool underflow = false;
         for (const char* p = first; p != result.ptr; ++p) {
-            if (*p == 'e' || *p == 'E' || *p == 'p' || *p == 'P') {
+            if (*p == 'p' || *p == 'P' || (!hex && (*p == 'e' || *p == 'E'))) {
                 underflow = p + 1 != result.ptr && p[1] == '-';
                 break;
             }

@@ -58,6 +58,10 @@ TEST(ReadDecimal, PointNotationSignExponentAndRest) {
         {"1e999", std::numeric_limits<double>::infinity()},
         {"-1e999", -std::numeric_limits<double>::infinity()},
         {"1e-999", 0.0},
+        // Hexadecimal: 'e' is a digit there, so the exponent is the one after 'p'.
+        {"0x1e5p-61888888", 0.0},
+        {"0x1e5p+61888888", std::numeric_limits<double>::infinity()},
+        {"0x1e5p1", 970.0},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadDecimal(c.text), c.value) << '"' << c.text << '"';
     EXPECT_TRUE(std::isnan(ReadDecimal("nan")));
