@@ -21,7 +21,6 @@ namespace {
 
 constexpr uint8_t kEchoRequest = 8;
 constexpr uint8_t kEchoReply = 0;
-constexpr size_t kIcmpHeader = 8;
 constexpr size_t kClockOffset = 8;
 constexpr size_t kEchoHeaderAndClock = 12;
 
