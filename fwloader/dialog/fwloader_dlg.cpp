@@ -266,10 +266,7 @@ void CFwLoaderDlg::StartUpdate(UpdateMode mode) {
     workerDone_ = false;
     worker_ = std::thread([this, request] {
         const UpdateOutcome outcome = UpdateThread(request, services_, *this);
-        if (!closing_) {
-            QMetaObject::invokeMethod(
-                this, [this, outcome] { OnUpdateEnded(outcome); }, Qt::QueuedConnection);
-        }
+        if (!closing_) calls_.Post([this, outcome] { OnUpdateEnded(outcome); });
         workerDone_ = true;
     });
 }
@@ -282,17 +279,19 @@ void CFwLoaderDlg::OnUpdateEnded(UpdateOutcome outcome) {
 
 template <typename F>
 void CFwLoaderDlg::OnWindowThread(F&& f, bool wait) {
-    if (QThread::currentThread() == thread()) {
+    if (calls_.OnWindowThread()) {
         f();
         return;
     }
     if (closing_) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, f = std::forward<F>(f)] {
-            if (!closing_) f();
-        },
-        wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    auto call = [this, f = std::forward<F>(f)] {
+        if (!closing_) f();
+    };
+    if (wait) {
+        calls_.Run(call);
+    } else {
+        calls_.Post(call);
+    }
 }
 
 void CFwLoaderDlg::ShowProgress(bool show) {

@@ -12,6 +12,7 @@
 #include "fwloader/update_thread.h"
 #include "fwloader/update_window.h"
 #include "link/context.h"
+#include "qtcommon/window_calls.h"
 
 class QLabel;
 class QLineEdit;
@@ -77,6 +78,8 @@ class CFwLoaderDlg : public QDialog, public UpdateWindow {
     template <typename F>
     void OnWindowThread(F&& f, bool wait = false);
 
+    // Declared first so it outlives everything a worker's call may touch.
+    WindowCalls calls_;
     const std::string queue_;
     const LinkServices services_;
     QPixmap background_;

@@ -304,15 +304,11 @@ void CPrnSetupDlg::Initialise() {
 // Thread hand-over
 
 bool CPrnSetupDlg::OnWindowThread() const {
-    return QThread::currentThread() == thread();
+    return calls_.OnWindowThread();
 }
 
 void CPrnSetupDlg::RunOnWindow(const std::function<void()>& fn) {
-    if (OnWindowThread()) {
-        fn();
-        return;
-    }
-    QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+    calls_.Run(fn);
 }
 
 void CPrnSetupDlg::ServeUntil(const std::function<bool()>& ready) {
@@ -454,13 +450,10 @@ void CPrnSetupDlg::SendPauseMonitor() {
     // The handler may have to wait for LinkLock; the window thread never
     // blocks on it, it retries from a timer while this worker waits.
     auto done = std::make_shared<Event>();
-    QMetaObject::invokeMethod(
-        this,
-        [this, done] {
-            pauseWaiters_.push_back(done);
-            ServePauses();
-        },
-        Qt::QueuedConnection);
+    calls_.Post([this, done] {
+        pauseWaiters_.push_back(done);
+        ServePauses();
+    });
     done->Wait(-1);
 }
 

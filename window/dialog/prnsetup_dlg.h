@@ -19,6 +19,7 @@
 #include "operations/setup_window.h"
 #include "operations/state.h"
 #include "platform/event.h"
+#include "qtcommon/window_calls.h"
 
 class QButtonGroup;
 class QTreeWidget;
@@ -130,6 +131,8 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
     void RefreshDisplay();
     void Check(int id, bool checked);
 
+    // Declared first so it outlives everything a worker's call may touch.
+    WindowCalls calls_;
     std::unique_ptr<PrnSetupState> state_;
     std::unique_ptr<StatusPipe> pipe_;
     std::map<int, QWidget*> controls_;
