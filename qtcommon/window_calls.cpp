@@ -43,12 +43,17 @@ void WindowCalls::Post(std::function<void()> fn) {
 }
 
 void WindowCalls::Enqueue(Call call) {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(call));
-    }
-    // By name and without arguments: the wake-up carries no data of ours.
+    // The wake-up is posted under the lock, so the destructor (which takes
+    // it) cannot run between queuing the call and posting. By name and
+    // without arguments: the wake-up carries no data of ours.
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(call));
     QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
+}
+
+std::size_t WindowCalls::Queued() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
 }
 
 void WindowCalls::Drain() {

@@ -40,6 +40,9 @@ class WindowCalls : public QObject {
     // Runs every queued call; the wake-up posted with each call lands here.
     Q_INVOKABLE void Drain();
 
+    // Calls queued and not yet run.
+    std::size_t Queued() const;
+
   private:
     struct Call {
         std::function<void()> fn;
@@ -47,7 +50,7 @@ class WindowCalls : public QObject {
     };
     void Enqueue(Call call);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::deque<Call> queue_;
 };
 
