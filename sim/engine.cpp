@@ -298,6 +298,10 @@ std::optional<FaultRule> Engine::TakeCommandFault(Transport t, const Command& c)
     std::lock_guard l(mu_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->per_connection || !Matches(*it, t, &c)) continue;
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
         FaultRule rule = *it;
         if (it->times > 0 && --it->times == 0) faults_.erase(it);
         return rule;
@@ -310,6 +314,10 @@ std::optional<FaultRule> Engine::TakeVendorFault() {
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->per_connection || it->command || !Matches(*it, Transport::UsbVendor, nullptr))
             continue;
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
         FaultRule rule = *it;
         if (it->times > 0 && --it->times == 0) faults_.erase(it);
         return rule;
@@ -321,6 +329,10 @@ std::optional<FaultRule> Engine::TakeConnectionFault(Transport t) {
     std::lock_guard l(mu_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (!it->per_connection || !Matches(*it, t, nullptr)) continue;
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
         FaultRule rule = *it;
         if (it->times > 0 && --it->times == 0) faults_.erase(it);
         return rule;

@@ -50,6 +50,11 @@ std::optional<FaultRule> ParseFaultText(const std::string& text, std::string* er
         if (!n || *n == 0 || *n > 1000000) return fail("bad count '" + *t + "'");
         rule.times = static_cast<int>(*n);
     }
+    if (auto t = CutAfter(rest, '+')) {
+        const auto n = Number(*t, 10);
+        if (!n || *n > 1000000) return fail("bad skip '" + *t + "'");
+        rule.skip = static_cast<int>(*n);
+    }
     if (auto t = CutAfter(rest, '@')) {
         if (*t == "connection") {
             rule.per_connection = true;

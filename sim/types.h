@@ -54,6 +54,9 @@ struct FaultRule {
     // connections; Drop then closes those connections as soon as they open.
     bool per_connection = false;
     int times = 0;                   // 0: until the faults are cleared
+    // Let this many matching commands (or connections) pass untouched first,
+    // so a fault can land on the Nth step of a conversation.
+    int skip = 0;
     int delay_ms = 0;                // Delay
     std::size_t keep_bytes = 0;      // ShortReply
     uint32_t length_value = 0x7FF0;  // OversizedLength

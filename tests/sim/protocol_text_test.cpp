@@ -76,6 +76,14 @@ TEST(FaultText, ParsesEveryPart) {
     EXPECT_EQ(r->length_value, 0x8000u);
     EXPECT_EQ(r->code, 0x82u);
 
+    r = ParseFaultText("drop@ReadBlock+3*1/tcp", &error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->kind, FaultKind::Drop);
+    EXPECT_EQ(r->command, Cmd::ReadBlock);
+    EXPECT_EQ(r->skip, 3);
+    EXPECT_EQ(r->times, 1);
+    EXPECT_EQ(r->transport, Transport::Tcp);
+
     r = ParseFaultText("short=5@ReadRecord", &error);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->keep_bytes, 5u);
@@ -91,6 +99,8 @@ TEST(FaultText, RejectsWithAReason) {
                          "refuse@Nothing",
                          "refuse@ReadBlock:zz",
                          "refuse*0",
+                         "drop+x",
+                         "drop+-1",
                          "refuse/serial",
                          "short=-1"};
     for (const char* text : bad) {

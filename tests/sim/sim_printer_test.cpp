@@ -289,6 +289,24 @@ TEST_F(SimPrinterTest, ConnectionFaultsOverTcp) {
     EXPECT_EQ(TcpExchange(p, "127.0.0.2", H("1C 41 50 00 00 00 00 00"), 40).size(), 40u);
 }
 
+TEST_F(SimPrinterTest, SkippedCommandsPassBeforeTheFaultLands) {
+    SimPrinter p(Tcp("127.0.0.2"));
+    ASSERT_TRUE(p.Start());
+    FaultRule refuse;
+    refuse.kind = FaultKind::Refuse;
+    refuse.command = Cmd::ReadStatusBlock;
+    refuse.skip = 2;
+    refuse.times = 1;
+    p.AddFault(refuse);
+    const Bytes status = H("1C 41 50 00 00 00 00 00");
+    // A command the rule does not match neither counts nor is refused.
+    EXPECT_EQ(TcpExchange(p, "127.0.0.2", H("1C 72 50 00 00 00 00 00"), 40).size(), 40u);
+    EXPECT_EQ(TcpExchange(p, "127.0.0.2", status, 40).size(), 40u);
+    EXPECT_EQ(TcpExchange(p, "127.0.0.2", status, 40).size(), 40u);
+    EXPECT_EQ(TcpExchange(p, "127.0.0.2", status, 1), H("45"));
+    EXPECT_EQ(TcpExchange(p, "127.0.0.2", status, 40).size(), 40u);
+}
+
 TEST_F(SimPrinterTest, SettingsSurviveARestartOfTheProgram) {
     SimConfig c = Tcp("127.0.0.2");
     c.state_file = dir_ / "state";
