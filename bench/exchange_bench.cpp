@@ -7,21 +7,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_world.h"
 #include "link/context.h"
 #include "link/open_link.h"
 #include "link/packets.h"
 #include "link/transfers.h"
 #include "platform/unique_fd.h"
-#include "sim/sim_printer.h"
-#include "sim/spooler_writer.h"
 
 namespace {
 
@@ -29,37 +25,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 2000;
 constexpr const char* kAddress = "127.0.0.90";
 
-double MedianMicros(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
     using namespace prn;
-    char dirTemplate[] = "/tmp/prn-bench-XXXXXX";
-    const std::string dir = ::mkdtemp(dirTemplate);
-    const std::string spooler = dir + "/spooler.conf";
-    ::setenv("PRNSETUP_SPOOLER", spooler.c_str(), 1);
-    ::setenv("PRNSETUP_USB_DIR", dir.c_str(), 1);
-
-    sim::SimConfig config;
-    config.tcp_address = kAddress;
-    config.module = false;
-    sim::SimPrinter printer(config);
-    std::string error;
-    if (!printer.Start(&error)) {
-        std::fprintf(stderr, "bench: the simulated printer did not start: %s\n", error.c_str());
-        return 1;
-    }
-    sim::SpoolerQueue q;
-    q.name = "Bench";
-    q.tcp_address = kAddress;
-    if (!sim::WriteSpoolerFile(spooler, {q}, &error)) {
-        std::fprintf(stderr, "bench: %s\n", error.c_str());
-        return 1;
-    }
+    bench::BenchWorld world;
+    world.AddPrinter(world.Config(std::string(kAddress), std::nullopt));
+    world.AddQueue("Bench", std::nullopt, std::string(kAddress));
     const std::vector<uint8_t> command = BuildPacket(cmd::ReadBlock, 0x5000);
 
     // The printer link.
@@ -107,14 +79,14 @@ int main() {
         }
         plain.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
-    printer.Stop();
 
-    const double l = MedianMicros(link), p = MedianMicros(plain);
-    std::printf("| measure | median (us) |\n|---|---|\n");
-    std::printf("| Exchange, 8-byte command, 40-byte reply | %.1f |\n", l);
-    std::printf("| plain socket round trip, same bytes | %.1f |\n", p);
-    std::printf("| ratio | %.2f |\n", l / p);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    const double l = bench::Median(link), p = bench::Median(plain);
+    char what[128];
+    std::snprintf(what, sizeof what,
+                  "One Exchange over TCP, 8-byte command, 40-byte reply (median of %d)", kRounds);
+    bench::PrintRow(what, bench::Format("%.1f us", l),
+                    bench::Format("%.1f us plain blocking socket round trip, same bytes, same peer",
+                                  p),
+                    bench::Format("%.2f", l / p));
     return 0;
 }

@@ -1,0 +1,169 @@
+// The first full read of a mode (ReadThread with the default timing table)
+// against the simulated printer, over USB and over TCP, next to the waits
+// the protocol imposes on that read: the block step wait before every block
+// step and the reply delay of each exchange (0 for reads). The steps are
+// counted from the printer's packet log. The printer's own deliberate delays
+// (the gaps between the pieces of the version record) are named beside them.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/bench_world.h"
+#include "link/context.h"
+#include "link/timing.h"
+#include "operations/settings_workers.h"
+#include "operations/state.h"
+#include "sim/commands.h"
+
+namespace prn::bench {
+namespace {
+
+constexpr int kRounds = 3;
+constexpr const char* kAddress = "127.0.0.92";
+constexpr int kUsbPort = 1;
+constexpr const char* kUsbQueue = "Bench Read USB";
+constexpr const char* kLanQueue = "Bench Read LAN";
+
+// A main window that shows nothing and remembers whether a message came up
+// (a read that shows one has failed).
+class QuietWindow : public SetupWindow {
+  public:
+    MessageAnswer MessageBox(const std::string&, const std::string& text, MessageIcon,
+                             MessageButtons) override {
+        message = text;
+        return MessageAnswer::Ok;
+    }
+    void EnableControl(int, bool) override {}
+    void ShowControl(int, bool) override {}
+    void SetControlText(int, const std::string&) override {}
+    std::string ControlText(int) override { return {}; }
+    void SetReadOnly(int, bool) override {}
+    void SelectListEntry(int, int) override {}
+    int SelectedListEntry(int) override { return -1; }
+    void FillList(size_t, const std::vector<ListRow>& rows) override { filled = rows.size(); }
+    std::optional<std::vector<std::string>> ListValueCells(size_t) override { return {}; }
+    void SendPauseMonitor() override {}
+    void SendResumeMonitor() override {}
+    void ArmDisplayTimer(int) override {}
+
+    std::string message;
+    size_t filled = 0;
+};
+
+// What the packet log says about one read.
+struct StepCount {
+    int blockSteps = 0;     // block, status and item reads: each waits the block step
+    int exchanges = 0;      // of which and besides, packets whose reply is read
+    int versionReads = 0;   // version records served (in pieces)
+    int packets = 0;
+};
+
+StepCount CountSteps(const std::vector<sim::Packet>& packets) {
+    StepCount c;
+    for (const auto& p : packets) {
+        if (p.transport != sim::Transport::Tcp && p.transport != sim::Transport::Usb) continue;
+        ++c.packets;
+        const sim::Decoded d = sim::DecodeCommand(p.bytes);
+        if (d.status != sim::DecodeStatus::Complete) Die("the printer got an unknown packet");
+        switch (d.command.cmd) {
+            case sim::Cmd::ReadBlock:
+            case sim::Cmd::ReadStatusBlock:
+            case sim::Cmd::ReadItem:
+                ++c.blockSteps;
+                ++c.exchanges;
+                break;
+            case sim::Cmd::ModeSelect:
+                c.exchanges += d.command.code == 0;  // mode 0 reads its echo
+                break;
+            case sim::Cmd::ReadRecord:
+                ++c.versionReads;
+                break;
+            default:
+                break;
+        }
+    }
+    return c;
+}
+
+struct ReadResult {
+    double medianMs = 0;
+    StepCount steps;
+};
+
+ReadResult MeasureFirstRead(sim::SimPrinter& printer, const std::string& queue, PortKind kind,
+                            bool serviceMode) {
+    std::vector<double> times;
+    StepCount steps;
+    for (int round = 0; round < kRounds; ++round) {
+        PrnSetupState state(queue, DefaultLinkServices(UsbShare::Shared));
+        {
+            std::lock_guard lock(state.settingsMutex);
+            state.Settings.ServerMode = serviceMode;
+        }
+        state.BuildItemTables(serviceMode, kind);
+        state.UiReady.store(true);
+        QuietWindow window;
+        printer.ClearPackets();
+
+        const auto t0 = Clock::now();
+        ReadThread(state, window);
+        times.push_back(Millis(Clock::now() - t0));
+
+        if (!window.message.empty()) Die("the read failed: " + window.message);
+        if (!state.ValuesValid() || state.FailedBlocks() != 0) Die("the read left blocks out");
+        const StepCount now = CountSteps(printer.Packets());
+        if (round > 0 && now.packets != steps.packets) Die("reads of one mode differ");
+        steps = now;
+    }
+    return {Median(times), steps};
+}
+
+}  // namespace
+}  // namespace prn::bench
+
+int main() {
+    using namespace prn;
+    using namespace prn::bench;
+    ResetTiming();
+    const Timing t = CurrentTiming();
+
+    BenchWorld world;
+    sim::SimConfig config = world.Config(std::string(kAddress), kUsbPort);
+    sim::SimPrinter& printer = world.AddPrinter(config);
+    world.AddQueue(kUsbQueue, kUsbPort, std::nullopt);
+    world.AddQueue(kLanQueue, std::nullopt, std::string(kAddress));
+    const int pieceGapsMs = (std::max(1, config.version_pieces) - 1) * config.piece_gap_ms;
+
+    struct Case {
+        const char* mode;
+        bool service;
+        const char* link;
+        const char* queue;
+        PortKind kind;
+    };
+    const Case cases[] = {
+        {"user", false, "USB", kUsbQueue, PortKind::Usb},
+        {"user", false, "TCP", kLanQueue, PortKind::Network},
+        {"service", true, "USB", kUsbQueue, PortKind::Usb},
+        {"service", true, "TCP", kLanQueue, PortKind::Network},
+    };
+    for (const Case& c : cases) {
+        const ReadResult r = MeasureFirstRead(printer, c.queue, c.kind, c.service);
+        // Reads pass the reply delay 0 to every exchange.
+        const int replyDelayMs = 0;
+        const double imposed = r.steps.blockSteps * t.blockStepMs + r.steps.exchanges * replyDelayMs;
+        const double printerDelays = r.steps.versionReads * pieceGapsMs;
+        char what[160], reference[200];
+        std::snprintf(what, sizeof what, "First full read, %s mode, %s (median of %d)", c.mode,
+                      c.link, kRounds);
+        std::snprintf(reference, sizeof reference,
+                      "%.0f ms imposed (%d block steps x %d ms, reply delay 0) + %.0f ms "
+                      "printer's piece gaps",
+                      imposed, r.steps.blockSteps, t.blockStepMs, printerDelays);
+        PrintRow(what, Format("%.0f ms", r.medianMs), reference,
+                 Format("%.3f", r.medianMs / (imposed + printerDelays)) + " (" +
+                     Format("%.3f", r.medianMs / imposed) + " of imposed alone)");
+    }
+    return 0;
+}
