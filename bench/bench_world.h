@@ -85,6 +85,7 @@ class BenchWorld {
     BenchWorld(const BenchWorld&) = delete;
     BenchWorld& operator=(const BenchWorld&) = delete;
 
+    const std::string& Dir() const { return dir_.Path(); }
     std::string UsbDir() const { return dir_.File("usb"); }
     std::string File(const std::string& name) const { return dir_.File(name); }
 
