@@ -44,18 +44,6 @@ int main() {
         std::fprintf(stderr, "bench: no link\n");
         return 1;
     }
-    std::vector<double> link;
-    std::vector<uint8_t> reply;
-    for (int i = 0; i < kRounds; ++i) {
-        const auto t0 = Clock::now();
-        if (ExchangeInto(&handle, kind, command, reply, 0) != 40) {
-            std::fprintf(stderr, "bench: exchange failed\n");
-            return 1;
-        }
-        link.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    CloseLink(&context, &handle, kind, false);
-
     // A plain socket to the same peer.
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in to{};
@@ -66,10 +54,21 @@ int main() {
         std::fprintf(stderr, "bench: plain connect failed\n");
         return 1;
     }
-    std::vector<double> plain;
+
+    // One of each per round, so that a change in the machine's load meets
+    // both alike.
+    std::vector<double> link, plain;
+    std::vector<uint8_t> reply;
     uint8_t buf[1024];
     for (int i = 0; i < kRounds; ++i) {
-        const auto t0 = Clock::now();
+        auto t0 = Clock::now();
+        if (ExchangeInto(&handle, kind, command, reply, 0) != 40) {
+            std::fprintf(stderr, "bench: exchange failed\n");
+            return 1;
+        }
+        link.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+
+        t0 = Clock::now();
         if (::send(fd.Get(), command.data(), command.size(), MSG_NOSIGNAL) != 8) return 1;
         size_t got = 0;
         while (got < 40) {
@@ -79,6 +78,7 @@ int main() {
         }
         plain.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
+    CloseLink(&context, &handle, kind, false);
 
     const double l = bench::Median(link), p = bench::Median(plain);
     char what[128];
