@@ -1,5 +1,6 @@
 #include "params/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -15,6 +16,12 @@ int DigitValue(char c) {
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
     if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
     return 99;
+}
+
+// An optional sign, then at least one decimal digit.
+bool WellFormedExponent(const char* p, const char* end) {
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    return p != end && *p >= '0' && *p <= '9';
 }
 
 size_t SkipSpace(std::string_view text, size_t pos) {
@@ -77,6 +84,14 @@ double ReadDecimal(std::string_view text) {
     double value = 0.0;
     auto result = std::from_chars(first, last, value, format);
     if (result.ec == std::errc::invalid_argument) return 0.0;
+    if (format == std::chars_format::hex) {
+        // The standard library takes "0x81p+-88" as 0x81 * 2^-88; a C reader
+        // stops at a 'p' that no well-formed exponent follows, giving 0x81.
+        const char* p =
+            std::find_if(first, result.ptr, [](char c) { return c == 'p' || c == 'P'; });
+        if (p != result.ptr && !WellFormedExponent(p + 1, result.ptr))
+            result = std::from_chars(first, p, value, format);
+    }
     if (result.ec == std::errc::result_out_of_range) {
         // from_chars leaves the value alone: tell overflow from underflow by
         // the sign of the exponent. In a hexadecimal number 'e' is a digit;

@@ -62,6 +62,10 @@ TEST(ReadDecimal, PointNotationSignExponentAndRest) {
         {"0x1e5p-61888888", 0.0},
         {"0x1e5p+61888888", std::numeric_limits<double>::infinity()},
         {"0x1e5p1", 970.0},
+        // An exponent with two signs is no exponent: the reading stops at 'p'.
+        {"0x81p+-88", 129.0},
+        {"0x1p-+3", 1.0},
+        {"0x1p", 1.0},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadDecimal(c.text), c.value) << '"' << c.text << '"';
     EXPECT_TRUE(std::isnan(ReadDecimal("nan")));
