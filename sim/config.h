@@ -22,6 +22,10 @@ struct SimConfig {
     std::optional<std::string> tcp_address;
     uint16_t tcp_port = kDefaultTcpPort;  // 0: any free port (see SimPrinter::TcpPort)
 
+    // Serve TCP connections one at a time in the order they were opened, as a
+    // printer with a single raw-port session does; otherwise side by side.
+    bool tcp_serial = false;
+
     // Simulated USB printer with this Port Number, registered in usb_dir.
     std::optional<int> usb_port;
     std::string usb_dir;

@@ -181,8 +181,8 @@ Fd OpenModuleSocket(uint16_t port, uint16_t* bound_port, std::string* error) {
     return fd;
 }
 
-Acceptor::Acceptor(Fd listener, int wake, Serve serve)
-    : listener_(std::move(listener)), wake_(wake), serve_(std::move(serve)) {
+Acceptor::Acceptor(Fd listener, int wake, Serve serve, bool serial)
+    : listener_(std::move(listener)), wake_(wake), serve_(std::move(serve)), serial_(serial) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -206,6 +206,10 @@ void Acceptor::Run() {
         Fd conn(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
         Reap(false);
         if (!conn.Valid()) continue;
+        if (serial_) {
+            serve_(std::move(conn));
+            continue;
+        }
         auto done = std::make_shared<std::atomic<bool>>(false);
         std::thread t([this, done, c = std::move(conn)]() mutable {
             serve_(std::move(c));
@@ -232,8 +236,10 @@ void ServeCommands(Engine& engine, Transport transport, Fd connection, int wake,
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return;
         const std::span<const uint8_t> packet(buffer.data(), static_cast<std::size_t>(n));
-        engine.Record(transport, id, packet);
+        // Recorded once acted on, so a client that waits for its packets to
+        // be recorded also knows the printer has acted on them.
         const FeedResult result = session.Feed(packet);
+        engine.Record(transport, id, packet);
         for (const Step& step : result.steps) {
             if (step.delay_ms > 0 && SleepOrWake(wake, step.delay_ms)) return;
             if (!SendAll(connection.Get(), step.bytes, stream, wake)) return;

@@ -34,7 +34,9 @@ Fd OpenModuleSocket(uint16_t port, uint16_t* bound_port, std::string* error);
 class Acceptor {
   public:
     using Serve = std::function<void(Fd connection)>;
-    Acceptor(Fd listener, int wake, Serve serve);
+    // serial: serve one connection at a time on the acceptor's own thread, in
+    // the order they were opened; otherwise each on a thread of its own.
+    Acceptor(Fd listener, int wake, Serve serve, bool serial = false);
     ~Acceptor();  // the wake must have been signalled
     Acceptor(const Acceptor&) = delete;
     Acceptor& operator=(const Acceptor&) = delete;
@@ -50,6 +52,7 @@ class Acceptor {
     Fd listener_;
     const int wake_;
     Serve serve_;
+    const bool serial_;
     std::list<Connection> connections_;  // touched by the acceptor thread only
     std::thread thread_;
 };

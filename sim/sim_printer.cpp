@@ -128,9 +128,12 @@ bool SimPrinter::BringUp(std::string* error) {
             std::lock_guard l(mu_);
             tcp_port_ = port;
         }
-        s->tcp = std::make_unique<Acceptor>(std::move(fd), wake, [&engine, wake, restart](Fd c) {
-            ServeCommands(engine, Transport::Tcp, std::move(c), wake, restart);
-        });
+        s->tcp = std::make_unique<Acceptor>(
+            std::move(fd), wake,
+            [&engine, wake, restart](Fd c) {
+                ServeCommands(engine, Transport::Tcp, std::move(c), wake, restart);
+            },
+            config_.tcp_serial);
         if (config_.module && engine.Id().address) {
             Fd udp =
                 OpenModuleSocket(module_port_ ? module_port_ : config_.module_port, &port, error);

@@ -307,6 +307,24 @@ TEST_F(SimPrinterTest, SkippedCommandsPassBeforeTheFaultLands) {
     EXPECT_EQ(TcpExchange(p, "127.0.0.2", status, 40).size(), 40u);
 }
 
+TEST_F(SimPrinterTest, SerialTcpServesConnectionsInTheOrderOpened) {
+    SimConfig c = Tcp("127.0.0.2");
+    c.tcp_serial = true;
+    SimPrinter p(c);
+    ASSERT_TRUE(p.Start());
+    Fd first = test::ConnectTcp("127.0.0.2", p.TcpPort());
+    ASSERT_TRUE(first.Valid());
+    // The second connection waits while the first stays open.
+    Fd second = test::ConnectTcp("127.0.0.2", p.TcpPort());
+    const Bytes status = H("1C 41 50 00 00 00 00 00");
+    ASSERT_EQ(::send(second.Get(), status.data(), status.size(), 0), 8);
+    EXPECT_FALSE(p.WaitForPackets(1, 200ms));
+    first = Fd();
+    EXPECT_TRUE(p.WaitForPackets(1, kWait));
+    bool closed = false;
+    EXPECT_EQ(test::ReadUntil(second.Get(), 40, kWait, &closed).size(), 40u);
+}
+
 TEST_F(SimPrinterTest, SettingsSurviveARestartOfTheProgram) {
     SimConfig c = Tcp("127.0.0.2");
     c.state_file = dir_ / "state";
