@@ -93,13 +93,15 @@ class Transfer {
         state_.Pause(CurrentTiming().blockStepMs);
         std::vector<uint8_t> reply;
         if (ExchangeInto(&link_, kind_, packet, reply, replyDelayMs_) < 0) return Fail(bit);
-        if (!EchoesCommand(reply.data(), reply.size(), packet.data(), packet.size()))
-            state_.AddFailedBlocks(bit);
+        const bool echoed = EchoesCommand(reply.data(), reply.size(), packet.data(), packet.size());
+        if (!echoed) state_.AddFailedBlocks(bit);
         if (RefusalReply(reply.data(), reply.size())) {
             Close();
             return kTransferRefused;
         }
-        if (Reading()) {
+        // A reply that is not this block's answer is not copied: the block
+        // keeps its image, so a later write cannot send foreign bytes back.
+        if (Reading() && echoed) {
             std::lock_guard lock(state_.settingsMutex);
             DecodeReply(state_.Settings, bit, reply.data(), reply.size());
         }
