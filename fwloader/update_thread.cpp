@@ -8,6 +8,7 @@
 #include "fwloader/ready_check.h"
 #include "fwloader/texts.h"
 #include "link/open_link.h"
+#include "link/reply.h"
 #include "link/transfers.h"
 
 namespace prn {
@@ -93,11 +94,19 @@ UpdateOutcome SendFirmware(const UpdateRequest& request, const LinkServices& ser
     }
 
     if (request.mode == UpdateMode::Normal) {
-        // The printer answers the image once; what it says is not examined.
+        // The printer answers the image once. A late or missing answer
+        // changes nothing, but a refusal (on TCP it may come with the
+        // refusals of the image bytes that followed the header), or a printer
+        // that closed the link without answering, did not take the image:
+        // that is no success.
         std::array<uint8_t, kReceiveArea> reply{};
         uint8_t* replySlot = reply.data();
         int32_t replySize = static_cast<int32_t>(reply.size());
-        ReceiveAndClose(&handle, kind, &replySlot, &replySize);
+        const int got = ReceiveAndClose(&handle, kind, &replySlot, &replySize);
+        if (got == 0 || (got > 0 && RefusalReply(reply.data(), 1))) {
+            Fail(window, fwtext::kTitleError, fwtext::kSendFailed);
+            return UpdateOutcome::SendFailed;
+        }
     }
     CloseLink(&context, &handle, kind, false);
     window.MessageBox(fwtext::kTitleFinish, fwtext::kSent, MessageIcon::Information);
