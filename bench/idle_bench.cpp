@@ -11,7 +11,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,12 +21,14 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/bench_world.h"
 #include "link/timing.h"
+#include "platform/unique_fd.h"
 #include "sim/commands.h"
 #include "window/dialog/prnsetup_app.h"
 #include "window/dialog/prnsetup_dlg.h"
@@ -96,6 +99,10 @@ int ShortPollChild(const char* argv0, const std::string& queue) {
 
 // --- the parent --------------------------------------------------------------
 
+// A failure once children run: thrown, so that every Child on the way ends
+// its process before the bench stops.
+[[noreturn]] void Fail(const std::string& why) { throw std::runtime_error(why); }
+
 class Child {
   public:
     explicit Child(const std::vector<std::string>& argv) {
@@ -103,7 +110,7 @@ class Child {
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         if (::posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0)
-            Die("cannot start " + argv[0]);
+            Fail("cannot start " + argv[0]);
     }
     ~Child() { End(); }
     Child(const Child&) = delete;
@@ -144,7 +151,7 @@ double CpuSeconds(pid_t pid) {
     std::string line;
     std::getline(in, line);
     const size_t close = line.rfind(')');
-    if (close == std::string::npos) Die("no /proc stat for the child");
+    if (close == std::string::npos) Fail("no /proc stat for the child");
     std::istringstream fields(line.substr(close + 2));
     std::string field;
     // Fields after the name: state is field 3, utime 14, stime 15.
@@ -162,7 +169,7 @@ long RssKiB(pid_t pid) {
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    Die("no VmRSS for the child");
+    Fail("no VmRSS for the child");
 }
 
 // Status polls the printer has answered: ReadStatusBlock 0x5000.
@@ -182,8 +189,8 @@ void WaitForPolls(const sim::SimPrinter& printer, Child& child, int polls,
                   std::chrono::seconds timeout) {
     const auto end = Clock::now() + timeout;
     while (Polls(printer) < polls) {
-        if (!child.Running()) Die("the window ended early");
-        if (Clock::now() > end) Die("the window stopped polling");
+        if (!child.Running()) Fail("the window ended early");
+        if (Clock::now() > end) Fail("the window stopped polling");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -192,15 +199,18 @@ void MeasureStartup(const std::string& self) {
     std::vector<double> times;
     for (int round = 0; round < kStartupRounds; ++round) {
         int fds[2];
-        if (::pipe(fds) != 0) Die("no pipe");
+        // The child inherits the write end only.
+        if (::pipe(fds) != 0) Fail("no pipe");
+        UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
+        ::fcntl(readEnd.Get(), F_SETFD, FD_CLOEXEC);
         const auto t0 = Clock::now();
-        Child child({self, "--first-paint", std::to_string(fds[1]), kLanQueue});
-        ::close(fds[1]);
+        Child child({self, "--first-paint", std::to_string(writeEnd.Get()), kLanQueue});
+        writeEnd.Reset();
         char byte = 0;
-        const ssize_t n = ::read(fds[0], &byte, 1);
+        pollfd p{readEnd.Get(), POLLIN, 0};
+        const ssize_t n = ::poll(&p, 1, 30000) == 1 ? ::read(readEnd.Get(), &byte, 1) : -1;
         const auto t1 = Clock::now();
-        ::close(fds[0]);
-        if (n != 1) Die("the window never painted");
+        if (n != 1) Fail("the window never painted");
         times.push_back(Millis(t1 - t0));
     }
     char what[128];
@@ -223,7 +233,7 @@ void MeasureCpu(sim::SimPrinter& printer, const std::string& queue, const char* 
     const double cpu1 = CpuSeconds(child.Pid());
     const double seconds = Millis(Clock::now() - t0) / 1000;
     const int polls = Polls(printer) - polls0;
-    if (!child.Running()) Die("PrnSetup ended early");
+    if (!child.Running()) Fail("PrnSetup ended early");
     child.End();
     const double perMinute = (cpu1 - cpu0) * 1000 * 60 / seconds;
     char what[160], reference[160];
@@ -285,9 +295,14 @@ int main(int argc, char** argv) {
     if (n <= 0) Die("cannot find this program");
     path[n] = 0;
 
-    MeasureStartup(path);
-    MeasureCpu(printer, kLanQueue, "network");
-    MeasureCpu(printer, kUsbQueue, "USB");
-    MeasureMemory(printer, path);
+    try {
+        MeasureStartup(path);
+        MeasureCpu(printer, kLanQueue, "network");
+        MeasureCpu(printer, kUsbQueue, "USB");
+        MeasureMemory(printer, path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }
