@@ -5,7 +5,9 @@
 // counted from the printer's packet log. The printer's own deliberate delays
 // (the gaps between the pieces of the version record) are named beside them.
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -59,10 +61,63 @@ struct StepCount {
     int packets = 0;
 };
 
+bool CarriesCommand(const sim::Packet& p) {
+    return p.transport == sim::Transport::Tcp || p.transport == sim::Transport::Usb;
+}
+
+bool IsBlockStep(const sim::Packet& p) {
+    const sim::Decoded d = sim::DecodeCommand(p.bytes);
+    return d.status == sim::DecodeStatus::Complete &&
+           (d.command.cmd == sim::Cmd::ReadBlock || d.command.cmd == sim::Cmd::ReadStatusBlock ||
+            d.command.cmd == sim::Cmd::ReadItem);
+}
+
+// Where a read's time beyond the block step waits goes, from the times the
+// printer received each packet: before the first packet (opening the link),
+// between block steps that follow each other, across the version record's
+// step (mode switches, the record in pieces), and after the last packet (its
+// reply, closing, the list refill). The parts add up to the read's time
+// less the block step waits.
+struct Beyond {
+    double open = 0, steps = 0, version = 0, end = 0;
+    int plainSteps = 0;
+    double Total() const { return open + steps + version + end; }
+};
+
+Beyond TimeBeyondWaits(const std::vector<sim::Packet>& all, Clock::time_point start,
+                       Clock::time_point end, int blockStepMs) {
+    std::vector<const sim::Packet*> packets;
+    for (const auto& p : all)
+        if (CarriesCommand(p)) packets.push_back(&p);
+    Beyond b;
+    if (packets.empty()) return b;
+    b.open = Millis(packets.front()->time - start) - blockStepMs;
+    const sim::Packet* lastStep = packets.front();
+    bool between = false;  // packets other than block steps since lastStep
+    for (size_t i = 1; i < packets.size(); ++i) {
+        if (!IsBlockStep(*packets[i])) {
+            between = true;
+            continue;
+        }
+        const double extra = Millis(packets[i]->time - lastStep->time) - blockStepMs;
+        if (between) {
+            b.version += extra;
+        } else {
+            b.steps += extra;
+            ++b.plainSteps;
+        }
+        lastStep = packets[i];
+        between = false;
+    }
+    b.end = Millis(end - packets.back()->time);
+    if (between) b.version += Millis(packets.back()->time - lastStep->time);
+    return b;
+}
+
 StepCount CountSteps(const std::vector<sim::Packet>& packets) {
     StepCount c;
     for (const auto& p : packets) {
-        if (p.transport != sim::Transport::Tcp && p.transport != sim::Transport::Usb) continue;
+        if (!CarriesCommand(p)) continue;
         ++c.packets;
         const sim::Decoded d = sim::DecodeCommand(p.bytes);
         if (d.status != sim::DecodeStatus::Complete) Die("the printer got an unknown packet");
@@ -89,12 +144,14 @@ StepCount CountSteps(const std::vector<sim::Packet>& packets) {
 struct ReadResult {
     double medianMs = 0;
     StepCount steps;
+    Beyond beyond;  // of the read closest to the median
 };
 
 ReadResult MeasureFirstRead(sim::SimPrinter& printer, const std::string& queue, PortKind kind,
                             bool serviceMode) {
-    std::vector<double> times;
+    std::vector<std::pair<double, Beyond>> reads;
     StepCount steps;
+    const int blockStepMs = CurrentTiming().blockStepMs;
     for (int round = 0; round < kRounds; ++round) {
         PrnSetupState state(queue, DefaultLinkServices(UsbShare::Shared));
         {
@@ -108,15 +165,20 @@ ReadResult MeasureFirstRead(sim::SimPrinter& printer, const std::string& queue, 
 
         const auto t0 = Clock::now();
         ReadThread(state, window);
-        times.push_back(Millis(Clock::now() - t0));
+        const auto t1 = Clock::now();
 
         if (!window.message.empty()) Die("the read failed: " + window.message);
         if (!state.ValuesValid() || state.FailedBlocks() != 0) Die("the read left blocks out");
-        const StepCount now = CountSteps(printer.Packets());
+        const std::vector<sim::Packet> packets = printer.Packets();
+        const StepCount now = CountSteps(packets);
         if (round > 0 && now.packets != steps.packets) Die("reads of one mode differ");
         steps = now;
+        reads.emplace_back(Millis(t1 - t0), TimeBeyondWaits(packets, t0, t1, blockStepMs));
     }
-    return {Median(times), steps};
+    std::sort(reads.begin(), reads.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto& median = reads[reads.size() / 2];
+    return {median.first, steps, median.second};
 }
 
 }  // namespace
@@ -164,6 +226,17 @@ int main() {
         PrintRow(what, Format("%.0f ms", r.medianMs), reference,
                  Format("%.3f", r.medianMs / (imposed + printerDelays)) + " (" +
                      Format("%.3f", r.medianMs / imposed) + " of imposed alone)");
+
+        const Beyond& b = r.beyond;
+        char where[320];
+        std::snprintf(where, sizeof where,
+                      "opening the link %.1f ms; %d steps after a step %.2f ms each; version "
+                      "record step %.1f ms (printer's gaps nominally %.0f ms); last reply, closing, list "
+                      "%.1f ms",
+                      b.open, b.plainSteps, b.plainSteps ? b.steps / b.plainSteps : 0.0,
+                      b.version, printerDelays, b.end);
+        std::snprintf(what, sizeof what, "  where the time beyond the block step waits goes");
+        PrintRow(what, Format("%.1f ms", b.Total()), where, "-");
     }
     return 0;
 }
