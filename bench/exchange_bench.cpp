@@ -84,9 +84,9 @@ int main() {
     char what[128];
     std::snprintf(what, sizeof what,
                   "One Exchange over TCP, 8-byte command, 40-byte reply (median of %d)", kRounds);
-    bench::PrintRow(what, bench::Format("%.1f us", l),
-                    bench::Format("%.1f us plain blocking socket round trip, same bytes, same peer",
-                                  p),
-                    bench::Format("%.2f", l / p));
+    bench::PrintRow(
+        what, bench::Format("%.1f us", l),
+        bench::Format("%.1f us plain blocking socket round trip, same bytes, same peer", p),
+        bench::Format("%.2f", l / p));
     return 0;
 }

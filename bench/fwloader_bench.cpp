@@ -26,8 +26,8 @@
 #include "fwloader/texts.h"
 #include "fwloader/update_thread.h"
 #include "link/timing.h"
-#include "platform/usb_linux.h"
 #include "platform/unique_fd.h"
+#include "platform/usb_linux.h"
 
 namespace prn::bench {
 namespace {
@@ -184,18 +184,16 @@ int main() {
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));
 
-    const Figures normal = Measure(kLanQueue, path, UpdateMode::Normal, file, lan,
-                                   [](const std::vector<uint8_t>& image) {
-                                       return PlainTcpSend(image);
-                                   });
+    const Figures normal =
+        Measure(kLanQueue, path, UpdateMode::Normal, file, lan,
+                [](const std::vector<uint8_t>& image) { return PlainTcpSend(image); });
     const std::string usbPath = root.UsbDataPath();
-    const Figures rootFigures = Measure(kUsbQueue, path, UpdateMode::Root, file, root,
-                                        [&usbPath](const std::vector<uint8_t>& image) {
-                                            return PlainUsbSend(usbPath, image);
-                                        });
+    const Figures rootFigures = Measure(
+        kUsbQueue, path, UpdateMode::Root, file, root,
+        [&usbPath](const std::vector<uint8_t>& image) { return PlainUsbSend(usbPath, image); });
     const Timing t = CurrentTiming();
-    Print("4 MiB firmware, Normal mode over TCP", "plain blocking socket: connect, same bytes, reply",
-          normal, t.readyCheckDelayMs,
+    Print("4 MiB firmware, Normal mode over TCP",
+          "plain blocking socket: connect, same bytes, reply", normal, t.readyCheckDelayMs,
           Format(" + the ready check's %.0f ms reply delay", t.readyCheckDelayMs));
     Print("4 MiB firmware, Root mode over USB",
           "plain blocking USB data socket, same bytes in the same 4 KiB transfers", rootFigures, 0,

@@ -9,8 +9,6 @@
 //    a thousand polls more.
 // The children are this process's own; each is ended by its process id.
 
-#include <QApplication>
-#include <QEvent>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -101,7 +101,9 @@ int ShortPollChild(const char* argv0, const std::string& queue) {
 
 // A failure once children run: thrown, so that every Child on the way ends
 // its process before the bench stops.
-[[noreturn]] void Fail(const std::string& why) { throw std::runtime_error(why); }
+[[noreturn]] void Fail(const std::string& why) {
+    throw std::runtime_error(why);
+}
 
 class Child {
   public:
@@ -178,8 +180,8 @@ int Polls(const sim::SimPrinter& printer) {
     for (const auto& p : printer.Packets()) {
         if (p.transport != sim::Transport::Tcp && p.transport != sim::Transport::Usb) continue;
         const sim::Decoded d = sim::DecodeCommand(p.bytes);
-        n += d.status == sim::DecodeStatus::Complete && d.command.cmd == sim::Cmd::ReadStatusBlock &&
-             d.command.code == 0x5000;
+        n += d.status == sim::DecodeStatus::Complete &&
+             d.command.cmd == sim::Cmd::ReadStatusBlock && d.command.code == 0x5000;
     }
     return n;
 }
@@ -214,9 +216,10 @@ void MeasureStartup(const std::string& self) {
         times.push_back(Millis(t1 - t0));
     }
     char what[128];
-    std::snprintf(what, sizeof what,
-                  "PrnSetup start-up: process start to the main dialog's first paint (median of %d)",
-                  kStartupRounds);
+    std::snprintf(
+        what, sizeof what,
+        "PrnSetup start-up: process start to the main dialog's first paint (median of %d)",
+        kStartupRounds);
     PrintRow(what, Format("%.0f ms", Median(times)), "offscreen platform, network queue", "-");
 }
 
@@ -262,8 +265,8 @@ void MeasureMemory(sim::SimPrinter& printer, const std::string& self) {
                   "PrnSetup resident memory, network queue: after start-up, then after %d "
                   "polls at 5 ms",
                   kMemoryPolls);
-    std::snprintf(measured, sizeof measured, "%.1f MiB -> %.1f MiB (%.1f after %d)",
-                  rss0 / 1024.0, rss1 / 1024.0, rssHalf / 1024.0, kMemoryPolls / 2);
+    std::snprintf(measured, sizeof measured, "%.1f MiB -> %.1f MiB (%.1f after %d)", rss0 / 1024.0,
+                  rss1 / 1024.0, rssHalf / 1024.0, kMemoryPolls / 2);
     std::snprintf(figure, sizeof figure, "growth %+ld KiB (%+.2f KiB per poll)", rss1 - rss0,
                   static_cast<double>(rss1 - rss0) / kMemoryPolls);
     PrintRow(what, measured, "no growth expected", figure);

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_world.h"
@@ -55,9 +55,9 @@ class QuietWindow : public SetupWindow {
 
 // What the packet log says about one read.
 struct StepCount {
-    int blockSteps = 0;     // block, status and item reads: each waits the block step
-    int exchanges = 0;      // of which and besides, packets whose reply is read
-    int versionReads = 0;   // version records served (in pieces)
+    int blockSteps = 0;    // block, status and item reads: each waits the block step
+    int exchanges = 0;     // packets whose reply is read: block steps and mode 0
+    int versionReads = 0;  // version records served (in pieces)
     int packets = 0;
 };
 
@@ -214,7 +214,8 @@ int main() {
         const ReadResult r = MeasureFirstRead(printer, c.queue, c.kind, c.service);
         // Reads pass the reply delay 0 to every exchange.
         const int replyDelayMs = 0;
-        const double imposed = r.steps.blockSteps * t.blockStepMs + r.steps.exchanges * replyDelayMs;
+        const double imposed =
+            r.steps.blockSteps * t.blockStepMs + r.steps.exchanges * replyDelayMs;
         const double printerDelays = r.steps.versionReads * pieceGapsMs;
         char what[160], reference[200];
         std::snprintf(what, sizeof what, "First full read, %s mode, %s (median of %d)", c.mode,
@@ -229,12 +230,13 @@ int main() {
 
         const Beyond& b = r.beyond;
         char where[320];
-        std::snprintf(where, sizeof where,
-                      "opening the link %.1f ms; %d steps after a step %.2f ms each; version "
-                      "record step %.1f ms (printer's gaps nominally %.0f ms); last reply, closing, list "
-                      "%.1f ms",
-                      b.open, b.plainSteps, b.plainSteps ? b.steps / b.plainSteps : 0.0,
-                      b.version, printerDelays, b.end);
+        std::snprintf(
+            where, sizeof where,
+            "opening the link %.1f ms; %d steps after a step %.2f ms each; version "
+            "record step %.1f ms (printer's gaps nominally %.0f ms); last reply, closing, list "
+            "%.1f ms",
+            b.open, b.plainSteps, b.plainSteps ? b.steps / b.plainSteps : 0.0, b.version,
+            printerDelays, b.end);
         std::snprintf(what, sizeof what, "  where the time beyond the block step waits goes");
         PrintRow(what, Format("%.1f ms", b.Total()), where, "-");
     }
