@@ -564,6 +564,33 @@ TEST_P(OperationFaults, ReplyFaultsAtTheFirstReply) {
     }
 }
 
+// The version record is the one read reply that comes in pieces behind a
+// length field: a refused, short or over-long record ends the read there
+// without a message, leaves the record as it was and does not switch the
+// mode back on that link.
+class ReadFaults : public OperationFaults {};
+
+TEST_P(ReadFaults, VersionRecordFaults) {
+    const OpRow& row = GetParam();
+    for (Fault fault : {Fault::Refuse, Fault::Short, Fault::Oversize}) {
+        SCOPED_TRACE(FaultName(fault));
+        Fresh();
+        auto rule = RuleFor(fault, 0, row.via);
+        rule.command = sim::Cmd::ReadRecord;
+        const RunResult run = RunOp(rule);
+        EXPECT_TRUE(Texts().empty()) << TextsAndTrace();
+        EXPECT_TRUE(state_->ValuesValid());
+        EXPECT_TRUE(SameImage(run.before, run.after, bits::VersionRecord));
+        const auto commands = world_->Commands();
+        for (size_t i = 0; i < commands.size(); ++i) {
+            if (BlockOfCommand(commands[i].bytes) == bits::VersionRecord) {
+                EXPECT_FALSE(SentAfterOn(i)) << world_->Trace();
+            }
+        }
+        ExpectControlsBack();
+    }
+}
+
 // The commands of a clean run that belong to the operation itself: a write's
 // or a restore's closing read is the read rows' business.
 size_t OwnCommands(Op op, const std::vector<sim::Packet>& clean) {
@@ -616,6 +643,11 @@ TEST_P(OperationFaults, DroppedConnectionAtEachCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OperationFaults, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Only the reads take the version record.
+const OpRow kReadRows[] = {kRows[0], kRows[1], kRows[2]};
+INSTANTIATE_TEST_SUITE_P(Rows, ReadFaults, ::testing::ValuesIn(kReadRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- A printer that does not come back, a module that never answers ------
