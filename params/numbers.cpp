@@ -24,6 +24,44 @@ bool WellFormedExponent(const char* p, const char* end) {
     return p != end && *p >= '0' && *p <= '9';
 }
 
+// Whether a number too far out of range for a double is too large rather
+// than too small. Neither the exponent's sign nor the mantissa alone says
+// that ("1000...0e-50" is large, "0.000...01e50" small): the place of the
+// first non-zero digit plus the exponent does. Hexadecimal digits count 4
+// bits each against the binary exponent after 'p'; in them 'e' is a digit.
+bool TooLarge(const char* p, const char* end, bool hex) {
+    int64_t place = 0;  // the value's digits before the point (negative: zeros after it)
+    bool significant = false;
+    bool afterPoint = false;
+    for (; p != end; ++p) {
+        if (*p == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (DigitValue(*p) >= (hex ? 16 : 10)) break;
+        if (!significant && *p == '0') {
+            if (afterPoint) --place;
+            continue;
+        }
+        if (!significant) {
+            significant = true;
+            if (!afterPoint) place = 1;
+        } else if (!afterPoint) {
+            ++place;
+        }
+    }
+    int64_t exponent = 0;
+    if (p != end) {
+        ++p;  // 'e' or 'p'
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p)
+            exponent = std::min<int64_t>(exponent * 10 + (*p - '0'), int64_t{1} << 40);
+        if (negative) exponent = -exponent;
+    }
+    return (hex ? place * 4 : place) + exponent > 0;
+}
+
 size_t SkipSpace(std::string_view text, size_t pos) {
     while (pos < text.size() && IsSpace(text[pos])) ++pos;
     return pos;
@@ -93,18 +131,10 @@ double ReadDecimal(std::string_view text) {
             result = std::from_chars(first, p, value, format);
     }
     if (result.ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone: tell overflow from underflow by
-        // the sign of the exponent. In a hexadecimal number 'e' is a digit;
-        // only 'p' starts its exponent.
-        const bool hex = format == std::chars_format::hex;
-        bool underflow = false;
-        for (const char* p = first; p != result.ptr; ++p) {
-            if (*p == 'p' || *p == 'P' || (!hex && (*p == 'e' || *p == 'E'))) {
-                underflow = p + 1 != result.ptr && p[1] == '-';
-                break;
-            }
-        }
-        value = underflow ? 0.0 : std::numeric_limits<double>::infinity();
+        // from_chars leaves the value alone: tell overflow from underflow.
+        value = TooLarge(first, result.ptr, format == std::chars_format::hex)
+                    ? std::numeric_limits<double>::infinity()
+                    : 0.0;
     }
     return negative ? -value : value;
 }

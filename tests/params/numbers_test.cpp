@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace prn {
 namespace {
@@ -40,6 +41,8 @@ TEST(ReadInteger, AutomaticBaseAndStopCharacter) {
 }
 
 TEST(ReadDecimal, PointNotationSignExponentAndRest) {
+    const std::string large = "1" + std::string(400, '0') + "e-50";  // 1e350
+    const std::string small = "0." + std::string(400, '0') + "1e50";  // 1e-351
     struct Case {
         const char* text;
         double value;
@@ -66,6 +69,9 @@ TEST(ReadDecimal, PointNotationSignExponentAndRest) {
         {"0x81p+-88", 129.0},
         {"0x1p-+3", 1.0},
         {"0x1p", 1.0},
+        // Out of range: the mantissa's size counts with the exponent.
+        {large.c_str(), std::numeric_limits<double>::infinity()},
+        {small.c_str(), 0.0},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadDecimal(c.text), c.value) << '"' << c.text << '"';
     EXPECT_TRUE(std::isnan(ReadDecimal("nan")));
