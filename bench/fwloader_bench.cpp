@@ -51,7 +51,7 @@ class TimingWindow : public UpdateWindow {
     void StepProgress() override { ++steps; }
     void SetPercentText(const std::string&) override {}
     void EnableControls(bool) override {}
-    void MessageBox(const std::string&, const std::string& text, MessageIcon) override {
+    void MessageBox(const std::string&, const std::string& text, UpdateIcon) override {
         result = Clock::now();
         sent = text == fwtext::kSent;
     }

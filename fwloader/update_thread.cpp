@@ -15,7 +15,7 @@ namespace prn {
 namespace {
 
 void Fail(UpdateWindow& window, const char* title, const char* text) {
-    window.MessageBox(title, text, MessageIcon::Error);
+    window.MessageBox(title, text, UpdateIcon::Error);
 }
 
 // Steps up to the result message; the caller runs the end step.
@@ -109,7 +109,7 @@ UpdateOutcome SendFirmware(const UpdateRequest& request, const LinkServices& ser
         }
     }
     CloseLink(&context, &handle, kind, false);
-    window.MessageBox(fwtext::kTitleFinish, fwtext::kSent, MessageIcon::Information);
+    window.MessageBox(fwtext::kTitleFinish, fwtext::kSent, UpdateIcon::Information);
     return UpdateOutcome::Sent;
 }
 

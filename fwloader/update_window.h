@@ -8,7 +8,7 @@
 
 namespace prn {
 
-enum class MessageIcon { Information, Error };
+enum class UpdateIcon { Information, Error };
 
 class UpdateWindow {
   public:
@@ -27,7 +27,7 @@ class UpdateWindow {
     // The Update button, the Exit button and the path box.
     virtual void EnableControls(bool enable) = 0;
     virtual void MessageBox(const std::string& title, const std::string& text,
-                            MessageIcon icon) = 0;
+                            UpdateIcon icon) = 0;
 };
 
 }  // namespace prn

@@ -241,14 +241,14 @@ void CFwLoaderDlg::OnUpdate() {
     EnableControls(false);
     ShowHelp(false);
     if (path.isEmpty()) {
-        MessageBox(fwtext::kTitleError, fwtext::kNoPath, MessageIcon::Error);
+        MessageBox(fwtext::kTitleError, fwtext::kNoPath, UpdateIcon::Error);
         EnableControls(true);
         ShowHelp(true);
         return;
     }
     if (!QFileInfo::exists(path)) {
         // The help text stays hidden until the next update ends.
-        MessageBox(fwtext::kTitleError, fwtext::kNoFile, MessageIcon::Error);
+        MessageBox(fwtext::kTitleError, fwtext::kNoFile, UpdateIcon::Error);
         EnableControls(true);
         return;
     }
@@ -337,11 +337,11 @@ void CFwLoaderDlg::EnableControls(bool enable) {
     });
 }
 
-void CFwLoaderDlg::MessageBox(const std::string& title, const std::string& text, MessageIcon icon) {
+void CFwLoaderDlg::MessageBox(const std::string& title, const std::string& text, UpdateIcon icon) {
     OnWindowThread(
         [this, title, text, icon] {
             QMessageBox box(
-                icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
+                icon == UpdateIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
                 QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, this);
             box.exec();
         },

@@ -47,7 +47,7 @@ class CFwLoaderDlg : public QDialog, public UpdateWindow {
     void StepProgress() override;
     void SetPercentText(const std::string& text) override;
     void EnableControls(bool enable) override;
-    void MessageBox(const std::string& title, const std::string& text, MessageIcon icon) override;
+    void MessageBox(const std::string& title, const std::string& text, UpdateIcon icon) override;
 
   public slots:
     void reject() override;

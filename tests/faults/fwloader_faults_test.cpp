@@ -3,9 +3,6 @@
 // them. Each cell checks the outcome and its message, that the update ends
 // within its worst case, that nothing follows a failure that ends the
 // conversation, and that the window is back in its idle state.
-//
-// (A separate file from the PrnSetup matrix: FwLoader's window interface has
-// a MessageIcon of its own in the same namespace.)
 
 #include <gtest/gtest.h>
 

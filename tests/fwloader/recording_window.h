@@ -35,8 +35,8 @@ class RecordingWindow : public UpdateWindow {
     }
     void SetPercentText(const std::string& text) override { Add("Percent " + text); }
     void EnableControls(bool enable) override { Add("Enable " + std::to_string(enable)); }
-    void MessageBox(const std::string& title, const std::string& text, MessageIcon icon) override {
-        Add(std::string("Message ") + (icon == MessageIcon::Error ? "error " : "info ") + title +
+    void MessageBox(const std::string& title, const std::string& text, UpdateIcon icon) override {
+        Add(std::string("Message ") + (icon == UpdateIcon::Error ? "error " : "info ") + title +
             "|" + text);
     }
 
