@@ -18,6 +18,7 @@
 #include "link/context.h"
 #include "link/module.h"
 #include "link/timing.h"
+#include "operations/settings_workers.h"
 #include "operations/state.h"
 #include "sim/sim_printer.h"
 #include "sim/spooler_writer.h"
@@ -134,6 +135,19 @@ class OperationsWorld : public ::testing::Test {
     }
 
     // The window's state for queue, in a mode, with its fake window.
+    // A first read over a USB printer with `category` on screen, then a
+    // clean packet and window record, ready for the operation under test.
+    sim::SimPrinter& ReadFirst(bool serverMode, size_t category) {
+        auto& printer = AddUsbPrinter();
+        auto& state = MakeState(serverMode);
+        state.CurrentCategory = category;
+        ReadThread(state, Window());
+        EXPECT_TRUE(state.ValuesValid());
+        printer.ClearPackets();
+        Window().ClearRecord();
+        return printer;
+    }
+
     PrnSetupState& MakeState(bool serverMode = false, const std::string& queue = kQueue) {
         state_ = std::make_unique<PrnSetupState>(queue, services_);
         {

@@ -19,17 +19,6 @@ const std::string kInvalid = "PrnSetup|Please import correctd config file.|none|
 
 class SettingsFilesTest : public OperationsWorld {
   protected:
-    // A first read in a mode, then a clean record.
-    sim::SimPrinter& ReadFirst(bool server, size_t category) {
-        auto& printer = AddUsbPrinter();
-        auto& state = MakeState(server);
-        state.CurrentCategory = category;
-        ReadThread(state, Window());
-        EXPECT_TRUE(state.ValuesValid());
-        printer.ClearPackets();
-        Window().ClearRecord();
-        return printer;
-    }
     std::string Path(const std::string& name) { return files_.File(name); }
     Bytes FileBytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -20,18 +20,6 @@ const std::string kFactoryWarning =
 
 class WriteTest : public OperationsWorld {
   protected:
-    // A first read with the category on screen, then a clean packet record.
-    sim::SimPrinter& ReadyToWrite(bool server, size_t category) {
-        auto& printer = AddUsbPrinter();
-        auto& state = MakeState(server);
-        state.CurrentCategory = category;
-        ReadThread(state, Window());
-        EXPECT_TRUE(state.ValuesValid());
-        printer.ClearPackets();
-        Window().ClearRecord();
-        return printer;
-    }
-
     // The index of the row with a label in a category's list.
     size_t RowOf(size_t category, const std::string& label) {
         const auto rows = Window().Rows(category);
@@ -47,7 +35,7 @@ class WriteTest : public OperationsWorld {
 };
 
 TEST_F(WriteTest, OptionInServerModeRestartsThePrinterAndReadsAgain) {
-    auto& printer = ReadyToWrite(true, 4);  // "Option"
+    auto& printer = ReadFirst(true, 4);  // "Option"
     Window().EditCell(4, RowOf(4, "IC R/W 2"), "Connect");
     WriteThread(State(), Window());
 
@@ -78,7 +66,7 @@ TEST_F(WriteTest, OptionInServerModeRestartsThePrinterAndReadsAgain) {
 }
 
 TEST_F(WriteTest, PrintPosSetWritesItsThreeBlocksInOrderThenEscI) {
-    auto& printer = ReadyToWrite(true, 0);  // "Print Pos Set"
+    auto& printer = ReadFirst(true, 0);  // "Print Pos Set"
     Window().EditCell(0, RowOf(0, "Yellow Shift HRZ(Front)"), "-7");
     WriteThread(State(), Window());
 
@@ -98,7 +86,7 @@ TEST_F(WriteTest, PrintPosSetWritesItsThreeBlocksInOrderThenEscI) {
 }
 
 TEST_F(WriteTest, VersionInfoWritesTheCounterAndBootBlocksAsRead) {
-    auto& printer = ReadyToWrite(false, 2);  // "Version Info"
+    auto& printer = ReadFirst(false, 2);  // "Version Info"
     const auto counter = *printer.Block(sim::BlockSpace::Setting, 0x4900);
     const auto boot = *printer.Block(sim::BlockSpace::Setting, 0x4902);
     WriteThread(State(), Window());
@@ -114,7 +102,7 @@ TEST_F(WriteTest, VersionInfoWritesTheCounterAndBootBlocksAsRead) {
 }
 
 TEST_F(WriteTest, ChangedHeadSerialEndsTheTransfer) {
-    auto& printer = ReadyToWrite(true, 3);  // "Head Info"
+    auto& printer = ReadFirst(true, 3);  // "Head Info"
     Window().EditCell(3, RowOf(3, "Print Head S/N"), "HS-NEW-42");
     // An imported file asks for blocks before and after the serial too.
     State().ConfigImported = true;
@@ -144,7 +132,7 @@ TEST_F(WriteTest, ChangedHeadSerialEndsTheTransfer) {
 }
 
 TEST_F(WriteTest, InvalidValueShowsItsMessageAndSendsNothing) {
-    auto& printer = ReadyToWrite(false, 3);  // "Printer Setup"
+    auto& printer = ReadFirst(false, 3);  // "Printer Setup"
     Window().EditCell(3, RowOf(3, "Delay Power Down"), "4");
     WriteThread(State(), Window());
 
@@ -158,7 +146,7 @@ TEST_F(WriteTest, InvalidValueShowsItsMessageAndSendsNothing) {
 }
 
 TEST_F(WriteTest, CancelledFactoryEdsWarningSendsNothing) {
-    auto& printer = ReadyToWrite(true, 1);  // "Density Setup"
+    auto& printer = ReadFirst(true, 1);  // "Density Setup"
     {
         std::lock_guard lock(State().settingsMutex);
         State().Settings.FactoryEds = true;
@@ -174,7 +162,7 @@ TEST_F(WriteTest, CancelledFactoryEdsWarningSendsNothing) {
 }
 
 TEST_F(WriteTest, AcceptedFactoryEdsWarningWrites) {
-    auto& printer = ReadyToWrite(true, 1);  // "Density Setup"
+    auto& printer = ReadFirst(true, 1);  // "Density Setup"
     {
         std::lock_guard lock(State().settingsMutex);
         State().Settings.FactoryEds = true;
@@ -187,7 +175,7 @@ TEST_F(WriteTest, AcceptedFactoryEdsWarningWrites) {
 }
 
 TEST_F(WriteTest, RefusedWriteShowsBusyKeepsValuesAndDoesNotReadAgain) {
-    auto& printer = ReadyToWrite(true, 4);  // "Option": the restart action comes first
+    auto& printer = ReadFirst(true, 4);  // "Option": the restart action comes first
     sim::FaultRule refuse;
     refuse.kind = sim::FaultKind::Refuse;
     refuse.command = sim::Cmd::WriteBlock;
@@ -208,7 +196,7 @@ TEST_F(WriteTest, RefusedWriteShowsBusyKeepsValuesAndDoesNotReadAgain) {
 }
 
 TEST_F(WriteTest, LostLinkShowsConnectionMessageAndInvalidatesValues) {
-    ReadyToWrite(false, 3);
+    ReadFirst(false, 3);
     RemovePrinters();  // the printer goes away
     WriteThread(State(), Window());
     EXPECT_EQ(Window().Messages(),
@@ -220,7 +208,7 @@ TEST_F(WriteTest, LostLinkShowsConnectionMessageAndInvalidatesValues) {
 }
 
 TEST_F(WriteTest, ImportWithWritePresentConfigWritesOnlyTheCategoryOnScreen) {
-    auto& printer = ReadyToWrite(false, 7);  // "Image Setting"
+    auto& printer = ReadFirst(false, 7);  // "Image Setting"
     State().ConfigImported = true;
     State().WritePresentOnly = true;
     {
