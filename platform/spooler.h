@@ -19,6 +19,13 @@ struct QueueInfo {
     uint32_t jobCount = 0;
 };
 
+// A queue as the spooler lists it: the name the tools take, and the human
+// description (the name again where the spooler keeps none).
+struct QueueSummary {
+    std::string name;
+    std::string description;
+};
+
 // A local port record (level 2).
 struct PortRecord {
     std::string name;
@@ -61,6 +68,10 @@ class Spooler {
     // The queue's port name and job count; nullopt when the queue cannot be
     // opened (unknown name, or the spooler itself unavailable).
     virtual std::optional<QueueInfo> GetQueueInfo(const std::string& queue) = 0;
+
+    // Replaces out with the spooler's queues, in its order. False (out
+    // emptied) when the spooler is unavailable.
+    virtual bool EnumQueues(std::vector<QueueSummary>& out) = 0;
 
     // Replaces out with the local port records, in the spooler's order.
     // False (out emptied) when the spooler is unavailable.

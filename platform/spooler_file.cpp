@@ -294,6 +294,14 @@ std::optional<QueueInfo> SpoolerFile::GetQueueInfo(const std::string& queue) {
     return std::nullopt;
 }
 
+bool SpoolerFile::EnumQueues(std::vector<QueueSummary>& out) {
+    out.clear();
+    SpoolerDescription d;
+    if (!Load(d)) return false;
+    for (const auto& q : d.queues) out.push_back({q.name, q.name});
+    return true;
+}
+
 bool SpoolerFile::EnumPorts(std::vector<PortRecord>& out) {
     out.clear();
     SpoolerDescription d;

@@ -68,6 +68,7 @@ class SpoolerFile : public Spooler {
     explicit SpoolerFile(std::string path = {});
 
     std::optional<QueueInfo> GetQueueInfo(const std::string& queue) override;
+    bool EnumQueues(std::vector<QueueSummary>& out) override;
     bool EnumPorts(std::vector<PortRecord>& out) override;
     bool XcvGetConfig(const std::string& portName, bool serverAccess, uint8_t* out,
                       uint32_t& error) override;

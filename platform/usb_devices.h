@@ -16,6 +16,7 @@ namespace prn {
 struct UsbInterface {
     std::string devicePath;              // what Open takes
     std::optional<uint32_t> portNumber;  // "Port Number" (1 for USB001); none when unknown
+    std::string serialNumber;            // the device's serial number; empty when unknown
 };
 
 // Shared: PrnSetup, beside other shared openers. Exclusive: FwLoader during

@@ -74,10 +74,10 @@ bool LinuxUsbPrinterDevices::List(std::vector<UsbInterface>& out) {
     const bool nodesRead =
         Scan(devRoot_.empty() ? settings::UsbDevRoot() : devRoot_, "lp", "", S_IFCHR, nodes);
     if (!simsRead && !nodesRead) return false;
-    for (auto& f : sims) out.push_back({std::move(f.path), f.number});
+    for (auto& f : sims) out.push_back({std::move(f.path), f.number, {}});
     for (auto& f : nodes) {
         if (f.number == 0xFFFFFFFFu) continue;  // its Port Number would not fit
-        out.push_back({std::move(f.path), f.number + 1});
+        out.push_back({std::move(f.path), f.number + 1, {}});
     }
     return true;
 }

@@ -23,6 +23,11 @@ public:
         if (it == queuePorts.end()) return std::nullopt;
         return QueueInfo{it->second, 0};
     }
+    bool EnumQueues(std::vector<QueueSummary>& out) override {
+        out.clear();
+        for (const auto& [name, port] : queuePorts) out.push_back({name, name});
+        return true;
+    }
     bool EnumPorts(std::vector<PortRecord>& out) override {
         out = ports;
         return true;

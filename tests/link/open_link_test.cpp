@@ -30,7 +30,7 @@ TEST_P(Classification, ResultKindAndHandle) {
     FakeSpooler spooler;
     FakeUsb usb;
     for (uint32_t n = 1; n <= 10; ++n)
-        usb.interfaces.push_back({"dev" + std::to_string(n), n});
+        usb.interfaces.push_back({"dev" + std::to_string(n), n, {}});
     spooler.queuePorts["Q"] = c.port;
     if (c.listed) spooler.ports.push_back({c.port, c.monitor, c.description});
     spooler.addresses[c.port] = u"127.0.2.1";
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Ports, Classification, ::testing::ValuesIn(kClassify),
 TEST(UsbLookup, OnlyTheFirstTenInterfacesAreExamined) {
     FakeSpooler spooler;
     FakeUsb usb;
-    for (uint32_t n = 1; n <= 11; ++n) usb.interfaces.push_back({"dev" + std::to_string(n), n});
+    for (uint32_t n = 1; n <= 11; ++n) usb.interfaces.push_back({"dev" + std::to_string(n), n, {}});
     spooler.queuePorts["Q10"] = "USB010";
     spooler.queuePorts["Q11"] = "USB011";
     LinkServices services{&spooler, &usb, UsbShare::Shared, {}};
@@ -93,8 +93,8 @@ TEST(UsbLookup, OnlyTheFirstTenInterfacesAreExamined) {
 TEST(UsbLookup, InterfacesWithoutPortNumberAreSkipped) {
     FakeSpooler spooler;
     FakeUsb usb;
-    usb.interfaces.push_back({"nameless", std::nullopt});
-    usb.interfaces.push_back({"dev1", 1});
+    usb.interfaces.push_back({"nameless", std::nullopt, {}});
+    usb.interfaces.push_back({"dev1", 1, {}});
     spooler.queuePorts["Q"] = "USB001";
     LinkServices services{&spooler, &usb, UsbShare::Shared, {}};
     LinkContext context(services);

@@ -103,6 +103,10 @@ class VanishingJobsSpooler : public Spooler {
     std::optional<QueueInfo> GetQueueInfo(const std::string&) override {
         return QueueInfo{"USB001", 2};
     }
+    bool EnumQueues(std::vector<QueueSummary>& out) override {
+        out = {{"Q", "Q"}};
+        return true;
+    }
     bool EnumPorts(std::vector<PortRecord>& out) override {
         out.clear();
         return true;

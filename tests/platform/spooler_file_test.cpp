@@ -67,6 +67,24 @@ TEST_F(SpoolerFileTest, ListsJobStatusesInOrder) {
     EXPECT_TRUE(jobs.empty());
 }
 
+TEST_F(SpoolerFileTest, ListsQueuesInFileOrder) {
+    std::vector<QueueSummary> queues{{"stale", "stale"}};
+    ASSERT_TRUE(spooler.EnumQueues(queues));
+    ASSERT_EQ(queues.size(), 3u);
+    EXPECT_EQ(queues[0].name, "Card Printer USB");
+    EXPECT_EQ(queues[1].name, "Card Printer LAN");
+    EXPECT_EQ(queues[2].name, "Say \"hi\"");
+    EXPECT_EQ(queues[2].description, queues[2].name);
+}
+
+TEST(SpoolerFileMissing, ListsNoQueues) {
+    test::TempDir dir;
+    SpoolerFile spooler{dir.Path() + "/absent.conf"};
+    std::vector<QueueSummary> queues{{"stale", "stale"}};
+    EXPECT_FALSE(spooler.EnumQueues(queues));
+    EXPECT_TRUE(queues.empty());
+}
+
 TEST_F(SpoolerFileTest, ListsPortRecordsInFileOrder) {
     std::vector<PortRecord> ports;
     ASSERT_TRUE(spooler.EnumPorts(ports));

@@ -76,7 +76,7 @@ TEST_F(UsbSim, ListsSimulatedPrintersFirstThenUsblpNodesByPortNumber) {
 
 TEST_F(UsbSim, MissingFoldersGiveAnEmptyList) {
     LinuxUsbPrinterDevices none(dir.File("absent"), devRoot.File("absent"));
-    std::vector<UsbInterface> list{{"x", 1}};
+    std::vector<UsbInterface> list{{"x", 1, {}}};
     EXPECT_TRUE(none.List(list));
     EXPECT_TRUE(list.empty());
 }
