@@ -38,6 +38,12 @@ __attribute__((constructor)) void StartUnderPreload() {
     std::string value = kPreload;
     if (preload != nullptr && *preload != '\0') value += std::string(":") + preload;
     ::setenv("LD_PRELOAD", value.c_str(), 1);
+    // AddressSanitizer wants its runtime first among the loaded libraries;
+    // the preload library comes before it, which is harmless here.
+    std::string asan = "verify_asan_link_order=0";
+    if (const char* old = std::getenv("ASAN_OPTIONS"); old != nullptr && *old != '\0')
+        asan = std::string(old) + ":" + asan;
+    ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     std::vector<std::string> args = OwnArguments();
     if (args.empty()) return;
     std::vector<char*> argv;
