@@ -268,7 +268,8 @@ class LibusbDevice : public UsbDevice {
         if (len > static_cast<size_t>(INT32_MAX)) return -1;
         std::vector<uint8_t> copy(data, data + len);  // libusb wants a writable buffer
         int actual = 0;
-        if (Bulk(epOut_, copy.data(), static_cast<int>(len), timeoutMs, generation, actual) != 0)
+        if (Bulk(epOut_, copy.data(), static_cast<int>(len), timeoutMs, generation, actual) !=
+            LIBUSB_TRANSFER_COMPLETED)
             return -1;
         return actual == static_cast<int>(len) ? actual : -1;
     }
@@ -278,12 +279,17 @@ class LibusbDevice : public UsbDevice {
         if (pending_.empty()) {
             std::vector<uint8_t> area(kLibusbReadTransfer);
             int actual = 0;
-            if (Bulk(epIn_, area.data(), static_cast<int>(area.size()), timeoutMs, generation,
-                     actual) != 0)
-                return -1;
+            const int status = Bulk(epIn_, area.data(), static_cast<int>(area.size()), timeoutMs,
+                                    generation, actual);
             area.resize(static_cast<size_t>(actual));
             pending_ = std::move(area);
             pendingPos_ = 0;
+            // Bytes that arrived before the limit passed are the read's (a
+            // reply that fills whole packets may end without a short one);
+            // bytes of a cancelled read wait for the next one.
+            const bool got = status == LIBUSB_TRANSFER_COMPLETED ||
+                             (status == LIBUSB_TRANSFER_TIMED_OUT && actual > 0);
+            if (!got) return -1;
         }
         const size_t take = std::min(cap, pending_.size() - pendingPos_);
         if (take > 0) std::memcpy(buf, pending_.data() + pendingPos_, take);
@@ -319,7 +325,8 @@ class LibusbDevice : public UsbDevice {
     }
 
   private:
-    // 0 when the bulk transfer completed (actual: its byte count), -1 else.
+    // The bulk transfer's status (-1: not submitted); actual: the bytes it
+    // moved.
     int Bulk(uint8_t endpoint, uint8_t* buf, int len, int timeoutMs, uint64_t generation,
              int& actual) {
         std::unique_ptr<libusb_transfer, TransferFree> t(libusb_alloc_transfer(0));
@@ -332,9 +339,8 @@ class LibusbDevice : public UsbDevice {
         // A stalled endpoint stays halted until cleared; clear it so the
         // next transfer has a chance.
         if (status == LIBUSB_TRANSFER_STALL) libusb_clear_halt(handle_.get(), endpoint);
-        if (status != LIBUSB_TRANSFER_COMPLETED) return -1;
-        actual = t->actual_length;
-        return 0;
+        actual = status < 0 ? 0 : std::max(t->actual_length, 0);
+        return status;
     }
 
     // Submits t and handles events until it is back. libusb cancels it when

@@ -211,6 +211,20 @@ TEST_F(LibusbTest, AReadTheDeviceNeverAnswersFailsAtItsLimitAndLosesNothing) {
     EXPECT_EQ(waiting.get(), -1);
 }
 
+TEST_F(LibusbTest, BytesThatCameBeforeTheLimitAreTheReads) {
+    auto& printer = world_.Add(1);
+    auto device = Open(1);
+    ASSERT_NE(device, nullptr);
+    printer.SetHoldIn(true);
+    ASSERT_EQ(device->Write(kStatusCommand.data(), kStatusCommand.size(), 2000),
+              static_cast<int>(kStatusCommand.size()));
+    Bytes reply(512);
+    EXPECT_EQ(device->Read(reply.data(), reply.size(), 200), static_cast<int>(kStatusReplySize))
+        << "a reply without a short packet ends at the limit, whole";
+    printer.SetHoldIn(false);
+    EXPECT_EQ(StatusExchange(*device).size(), kStatusReplySize);
+}
+
 TEST_F(LibusbTest, AStallFailsThatTransferAndTheNextOneWorks) {
     auto& printer = world_.Add(1);
     auto device = Open(1);

@@ -34,6 +34,7 @@ constexpr const char* kDescriptors =
 struct Urb {
     UMockdevIoctlData* urb = nullptr;  // the usbdevfs_urb
     UMockdevIoctlData* buf = nullptr;  // its buffer; nullptr when empty
+    int filled = 0;                    // bytes put in while the transfer is held open
     usbdevfs_urb* K() const { return reinterpret_cast<usbdevfs_urb*>(urb->data); }
     uint8_t* B() const { return buf ? buf->data : nullptr; }
 };
@@ -81,6 +82,10 @@ class Printer : public ScriptedUsbPrinter {
     void SetSilent(bool silent) override {
         std::lock_guard l(mu_);
         silent_ = silent;
+    }
+    void SetHoldIn(bool hold) override {
+        std::lock_guard l(mu_);
+        holdIn_ = hold;
     }
     void StallNext(bool out) override {
         std::lock_guard l(mu_);
@@ -220,7 +225,7 @@ class Printer : public ScriptedUsbPrinter {
                                          [&](const Urb& u) { return u.urb->client_addr == addr; });
             if (it == pending_.end()) return fail(EINVAL);
             it->K()->status = -ENOENT;
-            it->K()->actual_length = 0;
+            it->K()->actual_length = it->filled;
             reapable_.push_back(*it);
             pending_.erase(it);
         } else if (reap) {
@@ -348,11 +353,14 @@ class Printer : public ScriptedUsbPrinter {
             }
             if (silent_ || replies_.empty() || replies_.front().due > Clock::now()) break;
             Reply& r = replies_.front();
-            const int n = std::min(static_cast<int>(r.bytes.size()), it->K()->buffer_length);
-            if (n > 0) std::memcpy(it->B(), r.bytes.data(), static_cast<size_t>(n));
+            const int n = std::min(static_cast<int>(r.bytes.size()),
+                                   it->K()->buffer_length - it->filled);
+            if (n > 0) std::memcpy(it->B() + it->filled, r.bytes.data(), static_cast<size_t>(n));
+            it->filled += n;
             r.bytes.erase(r.bytes.begin(), r.bytes.begin() + n);
             if (r.bytes.empty()) replies_.pop_front();
-            Complete(*it, 0, n);
+            if (holdIn_) break;  // as if the last packet were full: the transfer goes on
+            Complete(*it, 0, it->filled);
             it = pending_.erase(it);
         }
     }
@@ -364,6 +372,7 @@ class Printer : public ScriptedUsbPrinter {
     bool bound_;
     bool gone_ = false;
     bool silent_ = false;
+    bool holdIn_ = false;
     bool stallOut_ = false;
     bool stallIn_ = false;
     int detaches_ = 0;

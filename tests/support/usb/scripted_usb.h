@@ -38,6 +38,10 @@ class ScriptedUsbPrinter {
     virtual int Attaches() const = 0;
     // Bulk IN transfers are never answered while set.
     virtual void SetSilent(bool silent) = 0;
+    // While set, bulk IN transfers take reply bytes but do not end (a reply
+    // that fills whole packets and sends no short one): the host's time
+    // limit ends them.
+    virtual void SetHoldIn(bool hold) = 0;
     // The next bulk OUT (out) or bulk IN transfer ends in a stall.
     virtual void StallNext(bool out) = 0;
     // Stalls answered since the start, and halts cleared.
