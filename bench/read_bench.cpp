@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_world.h"
+#include "bench/quiet_window.h"
 #include "link/context.h"
 #include "link/timing.h"
 #include "operations/settings_workers.h"
@@ -26,32 +27,6 @@ constexpr const char* kAddress = "127.0.0.92";
 constexpr int kUsbPort = 1;
 constexpr const char* kUsbQueue = "Bench Read USB";
 constexpr const char* kLanQueue = "Bench Read LAN";
-
-// A main window that shows nothing and remembers whether a message came up
-// (a read that shows one has failed).
-class QuietWindow : public SetupWindow {
-  public:
-    MessageAnswer MessageBox(const std::string&, const std::string& text, MessageIcon,
-                             MessageButtons) override {
-        message = text;
-        return MessageAnswer::Ok;
-    }
-    void EnableControl(int, bool) override {}
-    void ShowControl(int, bool) override {}
-    void SetControlText(int, const std::string&) override {}
-    std::string ControlText(int) override { return {}; }
-    void SetReadOnly(int, bool) override {}
-    void SelectListEntry(int, int) override {}
-    int SelectedListEntry(int) override { return -1; }
-    void FillList(size_t, const std::vector<ListRow>& rows) override { filled = rows.size(); }
-    std::optional<std::vector<std::string>> ListValueCells(size_t) override { return {}; }
-    void SendPauseMonitor() override {}
-    void SendResumeMonitor() override {}
-    void ArmDisplayTimer(int) override {}
-
-    std::string message;
-    size_t filled = 0;
-};
 
 // What the packet log says about one read.
 struct StepCount {

@@ -37,7 +37,8 @@ LinkHandle OpenUsb(const LinkServices& services, const std::string& portName) {
         char name[16];
         std::snprintf(name, sizeof name, "USB%03u", *itf.portNumber);
         if (portName != name) continue;
-        auto device = services.usb->Open(itf.devicePath, services.usbShare);
+        auto device =
+            services.usb->OpenWaiting(itf.devicePath, services.usbShare, CurrentTiming().usbStepMs);
         if (!device) return kNoLink;
         return handles::AddUsb(std::move(device));
     }

@@ -98,4 +98,8 @@ std::string UsbDevRoot() {
     return Env("PRNSETUP_USB_DEV_ROOT", "/dev/usb");
 }
 
+std::string UsbLockDir() {
+    return Env("PRNSETUP_USB_LOCK_DIR", "/run/lock");
+}
+
 }  // namespace prn::settings

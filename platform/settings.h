@@ -46,4 +46,9 @@ std::string PipeDir();
 // "/dev/usb".
 std::string UsbDevRoot();
 
+// PRNSETUP_USB_LOCK_DIR: where the per-device lock files of real USB
+// printers (reached through libusb) live, shared by every user's programs.
+// Default "/run/lock".
+std::string UsbLockDir();
+
 }  // namespace prn::settings

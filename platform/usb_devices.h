@@ -68,11 +68,20 @@ class UsbPrinterDevices {
     // path is not a present interface, the device cannot be opened, or the
     // share mode conflicts with another opener.
     virtual std::unique_ptr<UsbDevice> Open(const std::string& devicePath, UsbShare share) = 0;
+
+    // Open, where a shared open that finds the device held by another of our
+    // programs may wait up to waitMs for it (a real USB interface, which
+    // only one opener can claim at a time). The default does not wait.
+    virtual std::unique_ptr<UsbDevice> OpenWaiting(const std::string& devicePath, UsbShare share,
+                                                   int waitMs) {
+        (void)waitMs;
+        return Open(devicePath, share);
+    }
 };
 
 // The interfaces the programs use: the simulated printers of
-// settings::UsbDir() and the usblp nodes of settings::UsbDevRoot(), both
-// looked up on every call.
+// settings::UsbDir(), real printers through libusb, and the usblp nodes of
+// settings::UsbDevRoot() that libusb cannot open, looked up on every call.
 std::unique_ptr<UsbPrinterDevices> MakeDefaultUsbPrinterDevices();
 
 }  // namespace prn

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "platform/settings.h"
 #include "platform/usb_device_base.h"
@@ -62,8 +65,24 @@ bool Scan(const std::string& dir, std::string_view prefix, std::string_view suff
 
 }  // namespace
 
-LinuxUsbPrinterDevices::LinuxUsbPrinterDevices(std::string simDir, std::string devRoot)
-    : simDir_(std::move(simDir)), devRoot_(std::move(devRoot)) {}
+// The USB interface behind the usblp node lpN as the kernel names it
+// ("1-1.4:1.0"); empty when sysfs does not tell.
+std::string InterfaceOfNode(uint32_t n) {
+    const std::string link = "/sys/class/usbmisc/lp" + std::to_string(n);
+    char resolved[PATH_MAX];
+    if (::realpath(link.c_str(), resolved) == nullptr) return {};
+    // .../1-1.4/1-1.4:1.0/usbmisc/lpN
+    std::string path(resolved);
+    const size_t misc = path.rfind("/usbmisc/");
+    if (misc == std::string::npos) return {};
+    path.resize(misc);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string{} : path.substr(slash + 1);
+}
+
+LinuxUsbPrinterDevices::LinuxUsbPrinterDevices(std::string simDir, std::string devRoot,
+                                               std::string lockDir)
+    : simDir_(std::move(simDir)), devRoot_(std::move(devRoot)), libusb_(std::move(lockDir)) {}
 
 bool LinuxUsbPrinterDevices::List(std::vector<UsbInterface>& out) {
     out.clear();
@@ -73,10 +92,19 @@ bool LinuxUsbPrinterDevices::List(std::vector<UsbInterface>& out) {
         Scan(simDir_.empty() ? settings::UsbDir() : simDir_, "usb", ".data", S_IFSOCK, sims);
     const bool nodesRead =
         Scan(devRoot_.empty() ? settings::UsbDevRoot() : devRoot_, "lp", "", S_IFCHR, nodes);
-    if (!simsRead && !nodesRead) return false;
-    for (auto& f : sims) out.push_back({std::move(f.path), f.number, {}});
+    std::vector<UsbInterface> real;
+    std::set<std::string> served;
+    const bool realRead = libusb_.List(real, &served);
+    if (!simsRead && !nodesRead && !realRead) return false;
+    for (auto& f : sims) {
+        if (f.number >= kLibusbPortFlag) continue;  // libusb's numbers
+        out.push_back({std::move(f.path), f.number, {}});
+    }
+    for (auto& itf : real) out.push_back(std::move(itf));
     for (auto& f : nodes) {
-        if (f.number == 0xFFFFFFFFu) continue;  // its Port Number would not fit
+        if (f.number + 1ull >= kLibusbPortFlag) continue;  // libusb's numbers
+        const std::string itf = served.empty() ? std::string{} : InterfaceOfNode(f.number);
+        if (!itf.empty() && served.count(itf) != 0) continue;  // reached through libusb
         out.push_back({std::move(f.path), f.number + 1, {}});
     }
     return true;
@@ -84,6 +112,12 @@ bool LinuxUsbPrinterDevices::List(std::vector<UsbInterface>& out) {
 
 std::unique_ptr<UsbDevice> LinuxUsbPrinterDevices::Open(const std::string& devicePath,
                                                         UsbShare share) {
+    return OpenWaiting(devicePath, share, kUsbSharedOpenWaitMs);
+}
+
+std::unique_ptr<UsbDevice> LinuxUsbPrinterDevices::OpenWaiting(const std::string& devicePath,
+                                                               UsbShare share, int waitMs) {
+    if (LibusbPrinterDevices::IsPath(devicePath)) return libusb_.Open(devicePath, share, waitMs);
     struct stat st {};
     if (::stat(devicePath.c_str(), &st) != 0) return nullptr;
     if (S_ISSOCK(st.st_mode)) return usb_detail::OpenSimDevice(devicePath, share);

@@ -31,6 +31,12 @@ class OrderedUsbDevices : public UsbPrinterDevices {
         if (!device) return nullptr;
         return std::make_unique<Device>(std::move(device), received_);
     }
+    std::unique_ptr<UsbDevice> OpenWaiting(const std::string& devicePath, UsbShare share,
+                                           int waitMs) override {
+        auto device = inner_->OpenWaiting(devicePath, share, waitMs);
+        if (!device) return nullptr;
+        return std::make_unique<Device>(std::move(device), received_);
+    }
 
   private:
     class Device : public UsbDevice {

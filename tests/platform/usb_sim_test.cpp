@@ -74,6 +74,24 @@ TEST_F(UsbSim, ListsSimulatedPrintersFirstThenUsblpNodesByPortNumber) {
     }
 }
 
+TEST_F(UsbSim, NumbersOfTheLibusbRangeAreLeftOut) {
+    // Port Numbers from bit 30 up belong to libusb's printers.
+    FakeUsbPrinter highest(dir.Path(), kLibusbPortFlag - 1);
+    FakeUsbPrinter libusbs(dir.Path(), kLibusbPortFlag);
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    UniqueFd m(master), s(slave);
+    const std::string node = "lp" + std::to_string(kLibusbPortFlag - 1);  // Port Number N+1
+    ASSERT_EQ(::symlink(::ttyname(slave), devRoot.File(node).c_str()), 0);
+
+    std::vector<UsbInterface> list;
+    ASSERT_TRUE(devices.List(list));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].portNumber, 3u);
+    EXPECT_EQ(list[1].portNumber, kLibusbPortFlag - 1);
+    EXPECT_EQ(list[1].devicePath, highest.DataPath());
+}
+
 TEST_F(UsbSim, MissingFoldersGiveAnEmptyList) {
     LinuxUsbPrinterDevices none(dir.File("absent"), devRoot.File("absent"));
     std::vector<UsbInterface> list{{"x", 1, {}}};

@@ -1,0 +1,84 @@
+// The tools over libusb: PrnSetup's first read and FwLoader's Root-mode
+// update reach a scripted USB printer through the queue's USB port.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fwloader/update_thread.h"
+#include "tests/fwloader/recording_window.h"
+#include "tests/operations/operations_world.h"
+#include "tests/usb/libusb_world.h"
+
+namespace prn::test {
+namespace {
+
+class LibusbReadTest : public OperationsWorld {
+  protected:
+    void SetUp() override {
+        OperationsWorld::SetUp();
+        ASSERT_TRUE(world_.Ok()) << world_.Error();
+        // The spooler file of this world, not of the operations world.
+        ::setenv("PRNSETUP_SPOOLER", world_.Dir().File("spooler.conf").c_str(), 1);
+        services_.usb = &world_.Devices();
+    }
+    LibusbWorld world_;
+};
+
+TEST_F(LibusbReadTest, PrnSetupsFirstReadOverLibusb) {
+    auto& printer = world_.Add(1, "KX-READ");
+    world_.WriteQueue(kQueue, 1);
+    auto& state = MakeState(false);
+    ReadThread(state, Window());
+
+    EXPECT_TRUE(Window().Messages().empty());
+    EXPECT_TRUE(state.ValuesValid());
+    EXPECT_TRUE(state.FirstReadDone.load());
+    size_t commands = 0;
+    for (const auto& p : printer.Engine().Packets()) commands += p.transport == sim::Transport::Usb;
+    EXPECT_GE(commands, 20u) << "every block of the first read went over bulk OUT";
+    std::lock_guard lock(state.settingsMutex);
+    const std::string version = printer.Engine().VersionRecord();
+    EXPECT_GT(version.size(), 10u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(state.Settings.VersionRecord.data())),
+              version)
+        << "the version record arrived in pieces over bulk IN";
+}
+
+class LibusbUpdateTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(world_.Ok()) << world_.Error();
+        Timing t;
+        t.usbExchangeStepMs = 2000;
+        t.usbStepMs = 2000;
+        SetTiming(t);
+    }
+    void TearDown() override { ResetTiming(); }
+    LibusbWorld world_;
+    RecordingWindow window_;
+};
+
+TEST_F(LibusbUpdateTest, FwLoadersRootModeUpdateOverLibusb) {
+    auto& printer = world_.Add(1, "KX-FW");
+    printer.Engine().SetUpdateMode(true);
+    world_.WriteQueue("FW Printer USB", 1);
+    std::string image(70000, '\0');
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    const std::string path = world_.Dir().Write("fw.bin", image);
+
+    EXPECT_EQ(
+        UpdateThread({"FW Printer USB", path, UpdateMode::Root}, FwLoaderLinkServices(), window_),
+        UpdateOutcome::Sent);
+    const sim::FirmwareReceived fw = printer.Engine().Firmware();
+    EXPECT_EQ(fw.mode, sim::FirmwareMode::Root);
+    EXPECT_TRUE(fw.complete) << "the interface was released at the end";
+    EXPECT_EQ(fw.image, std::vector<uint8_t>(image.begin(), image.end()));
+    EXPECT_TRUE(printer.UsblpBound());
+}
+
+}  // namespace
+}  // namespace prn::test
