@@ -9,10 +9,14 @@
 #include <algorithm>
 
 namespace prn {
+namespace {
+constexpr int kDescriptionColumn = 2;
+constexpr int kNoteColumn = 3;
+}  // namespace
 
 QueueChooserDlg::QueueChooserDlg(const QString& title,
-                                 std::optional<std::vector<QueueChoice>> choices, QWidget* parent)
-    : QDialog(parent), choices_(choices.value_or(std::vector<QueueChoice>{})) {
+                                 std::optional<std::vector<QueueEntry>> queues, QWidget* parent)
+    : QDialog(parent), queues_(queues.value_or(std::vector<QueueEntry>{})) {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QString::fromUtf8(choosertext::kPrompt), this));
@@ -23,28 +27,33 @@ QueueChooserDlg::QueueChooserDlg(const QString& title,
     list_->setUniformRowHeights(true);
     list_->setAllColumnsShowFocus(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setHeaderLabels({QString::fromUtf8(choosertext::kQueue),
-                            QString::fromUtf8(choosertext::kPort),
-                            QString::fromUtf8(choosertext::kDescription)});
-    for (const QueueChoice& c : choices_) {
+    list_->setHeaderLabels(
+        {QString::fromUtf8(choosertext::kQueue), QString::fromUtf8(choosertext::kPort),
+         QString::fromUtf8(choosertext::kDescription), QString::fromUtf8(choosertext::kNote)});
+    for (const QueueEntry& q : queues_) {
+        std::string port = PortKindName(q.kind);
+        if (!q.address.empty()) port += " " + q.address;
         list_->addTopLevelItem(new QTreeWidgetItem(
-            QStringList{QString::fromStdString(c.name), QString::fromStdString(c.portKind),
-                        QString::fromStdString(c.description)}));
+            QStringList{QString::fromStdString(q.name), QString::fromStdString(port),
+                        QString::fromStdString(q.description), QString::fromStdString(q.reason)}));
     }
-    // A spooler without descriptions repeats the names: no need to show them twice.
-    const bool described = std::any_of(choices_.begin(), choices_.end(), [](const QueueChoice& c) {
-        return c.description != c.name;
-    });
-    list_->setColumnHidden(2, !described);
+    // A spooler without descriptions repeats the names: no need to show them
+    // twice; nor an empty note column when every queue can be used.
+    list_->setColumnHidden(kDescriptionColumn,
+                           std::all_of(queues_.begin(), queues_.end(), [](const QueueEntry& q) {
+                               return q.description == q.name;
+                           }));
+    list_->setColumnHidden(kNoteColumn, std::all_of(queues_.begin(), queues_.end(),
+                                                    [](const QueueEntry& q) { return q.usable; }));
     for (int col = 0; col < list_->columnCount(); ++col) list_->resizeColumnToContents(col);
     layout->addWidget(list_);
 
     note_ = new QLabel(this);
     note_->setObjectName("note");
     note_->setWordWrap(true);
-    if (!choices)
+    if (!queues)
         note_->setText(QString::fromUtf8(choosertext::kUnavailable));
-    else if (choices_.empty())
+    else if (queues_.empty())
         note_->setText(QString::fromUtf8(choosertext::kNoQueues));
     note_->setVisible(!note_->text().isEmpty());
     layout->addWidget(note_);
@@ -65,15 +74,18 @@ std::string QueueChooserDlg::Chosen() const {
     const QList<QTreeWidgetItem*> selected = list_->selectedItems();
     if (selected.isEmpty()) return {};
     const int row = list_->indexOfTopLevelItem(selected.front());
-    return row >= 0 && row < static_cast<int>(choices_.size()) ? choices_[row].name : std::string{};
+    return row >= 0 && row < static_cast<int>(queues_.size()) ? queues_[row].name : std::string{};
 }
 
 void QueueChooserDlg::UpdateOk() {
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(!list_->selectedItems().isEmpty());
 }
 
-std::optional<std::string> ChooseQueue(Spooler& spooler, const QString& title) {
-    QueueChooserDlg dialog(title, ListQueueChoices(spooler));
+std::optional<std::string> ChooseQueue(const LinkServices& services, const QString& title) {
+    std::vector<QueueEntry> queues;
+    std::optional<std::vector<QueueEntry>> listed;
+    if (ListQueues(services, queues)) listed = std::move(queues);
+    QueueChooserDlg dialog(title, std::move(listed));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     std::string chosen = dialog.Chosen();
     if (chosen.empty()) return std::nullopt;

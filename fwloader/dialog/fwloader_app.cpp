@@ -24,7 +24,7 @@ int CFwLoaderApp::Run() {
     const LinkServices services = FwLoaderLinkServices();
     // Started from the menu: the user picks the queue first.
     if (queue_.empty()) {
-        const auto chosen = ChooseQueue(*services.spooler, QString::fromUtf8(fwtext::kCaption));
+        const auto chosen = ChooseQueue(services, QString::fromUtf8(fwtext::kCaption));
         if (!chosen) return 0;
         queue_ = *chosen;
     }

@@ -34,7 +34,7 @@ int CPrnSetupApp::Run() {
     // Started from the menu: the user picks the queue first.
     if (queue.empty()) {
         const auto chosen =
-            ChooseQueue(*services.spooler, QString::fromUtf8(wtext::kCaptionSuffix));
+            ChooseQueue(services, QString::fromUtf8(wtext::kCaptionSuffix));
         if (!chosen) return 0;
         queue = *chosen;
     }

@@ -40,6 +40,13 @@ const char kThreeQueues[] =
     "description = Local Port\n"
     "address = /dev/null\n";
 
+// The spooler alone: no USB printer is connected.
+LinkServices Services(Spooler& spooler) {
+    LinkServices services;
+    services.spooler = &spooler;
+    return services;
+}
+
 QTreeWidget* List(QueueChooserDlg& d) {
     return d.findChild<QTreeWidget*>("queueList");
 }
@@ -87,23 +94,25 @@ class QueueChooserTest : public QObject {
 
     void listsEachQueueWithItsPortKind() {
         SpoolerFile spooler = Spooler(kThreeQueues);
-        const auto choices = ListQueueChoices(spooler);
-        QVERIFY(choices.has_value());
-        QCOMPARE(choices->size(), size_t{3});
-        const char* expected[][2] = {
-            {"Card Printer USB", "USB"}, {"Card Printer LAN", "Network"}, {"Office", "Unknown"}};
-        for (size_t i = 0; i < 3; ++i) {
-            QCOMPARE((*choices)[i].name, std::string(expected[i][0]));
-            QCOMPARE((*choices)[i].portKind, std::string(expected[i][1]));
-        }
-
-        QueueChooserDlg dialog("PrnSetup", choices);
+        const LinkServices services = Services(spooler);
+        std::vector<QueueEntry> queues;
+        QVERIFY(ListQueues(services, queues));
+        QueueChooserDlg dialog("PrnSetup", queues);
         QTreeWidget* list = List(dialog);
         QCOMPARE(list->topLevelItemCount(), 3);
-        QCOMPARE(list->topLevelItem(1)->text(0), QString("Card Printer LAN"));
-        QCOMPARE(list->topLevelItem(1)->text(1), QString("Network"));
+        // Queue, port kind (and a network printer's address), why it cannot be used.
+        const char* expected[][3] = {{"Card Printer USB", "USB", queue_reason::kNoUsbDevice},
+                                     {"Card Printer LAN", "Network 127.0.0.2", ""},
+                                     {"Office", "None", queue_reason::kOtherMonitor}};
+        for (int i = 0; i < 3; ++i) {
+            QTreeWidgetItem* row = list->topLevelItem(i);
+            QCOMPARE(row->text(0), QString(expected[i][0]));
+            QCOMPARE(row->text(1), QString(expected[i][1]));
+            QCOMPARE(row->text(3), QString(expected[i][2]));
+        }
         // The file spooler's descriptions are the names: not shown twice.
         QVERIFY(list->isColumnHidden(2));
+        QVERIFY(!list->isColumnHidden(3));
         // The first queue is chosen until the user picks another.
         QCOMPARE(dialog.Chosen(), std::string("Card Printer USB"));
         QVERIFY(Ok(dialog)->isEnabled());
@@ -111,10 +120,11 @@ class QueueChooserTest : public QObject {
     }
 
     void descriptionsShownWhereTheSpoolerHasThem() {
-        QueueChooserDlg dialog("FwLoader",
-                               std::vector<QueueChoice>{{"Card_Printer", "Card Printer", "USB"},
-                                                        {"Lab", "Lab", "Network"}});
+        QueueEntry a{"Card_Printer", "Card Printer", "USB001", PortKind::Usb, "", true, ""};
+        QueueEntry b{"Lab", "Lab", "KVX_1", PortKind::Network, "127.0.0.3", true, ""};
+        QueueChooserDlg dialog("FwLoader", std::vector<QueueEntry>{a, b});
         QVERIFY(!List(dialog)->isColumnHidden(2));
+        QVERIFY(List(dialog)->isColumnHidden(3));
         QCOMPARE(List(dialog)->topLevelItem(0)->text(2), QString("Card Printer"));
     }
 
@@ -126,7 +136,8 @@ class QueueChooserTest : public QObject {
             QTest::keyClick(list, Qt::Key_Down);
             QTest::mouseClick(Ok(d), Qt::LeftButton);
         });
-        QCOMPARE(ChooseQueue(spooler, "PrnSetup"), std::optional<std::string>("Card Printer LAN"));
+        QCOMPARE(ChooseQueue(Services(spooler), "PrnSetup"),
+                 std::optional<std::string>("Card Printer LAN"));
     }
 
     void doubleClickGoesOnWithThatQueue() {
@@ -138,13 +149,13 @@ class QueueChooserTest : public QObject {
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
         });
-        QCOMPARE(ChooseQueue(spooler, "FwLoader"), std::optional<std::string>("Office"));
+        QCOMPARE(ChooseQueue(Services(spooler), "FwLoader"), std::optional<std::string>("Office"));
     }
 
     void cancelChoosesNothing() {
         SpoolerFile spooler = Spooler(kThreeQueues);
         WhenShown([](QueueChooserDlg& d) { QTest::mouseClick(Cancel(d), Qt::LeftButton); });
-        QCOMPARE(ChooseQueue(spooler, "PrnSetup"), std::nullopt);
+        QCOMPARE(ChooseQueue(Services(spooler), "PrnSetup"), std::nullopt);
     }
 
     // An empty spooler and a missing one each say why nothing can be chosen.
@@ -162,7 +173,11 @@ class QueueChooserTest : public QObject {
         QFETCH(QString, note);
         SpoolerFile spooler = missing ? SpoolerFile(dir_.filePath("absent.conf").toStdString())
                                       : Spooler(text.toUtf8().constData());
-        QueueChooserDlg dialog("PrnSetup", ListQueueChoices(spooler));
+        std::vector<QueueEntry> queues;
+        std::optional<std::vector<QueueEntry>> listed;
+        if (ListQueues(Services(spooler), queues)) listed = queues;
+        QCOMPARE(listed.has_value(), !missing);
+        QueueChooserDlg dialog("PrnSetup", listed);
         QCOMPARE(List(dialog)->topLevelItemCount(), 0);
         QVERIFY(!Ok(dialog)->isEnabled());
         QCOMPARE(dialog.Chosen(), std::string());
