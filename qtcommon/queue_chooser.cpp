@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace prn {
 namespace {
 constexpr int kDescriptionColumn = 2;
 constexpr int kNoteColumn = 3;
+constexpr int kMaxListWidth = 900;
 }  // namespace
 
 QueueChooserDlg::QueueChooserDlg(const QString& title,
@@ -45,7 +47,13 @@ QueueChooserDlg::QueueChooserDlg(const QString& title,
                            }));
     list_->setColumnHidden(kNoteColumn, std::all_of(queues_.begin(), queues_.end(),
                                                     [](const QueueEntry& q) { return q.usable; }));
-    for (int col = 0; col < list_->columnCount(); ++col) list_->resizeColumnToContents(col);
+    // Wide enough for every shown column's text, within reason.
+    int width = 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
+    for (int col = 0; col < list_->columnCount(); ++col) {
+        list_->resizeColumnToContents(col);
+        if (!list_->isColumnHidden(col)) width += list_->columnWidth(col);
+    }
+    list_->setMinimumWidth(std::min(width, kMaxListWidth));
     layout->addWidget(list_);
 
     note_ = new QLabel(this);
