@@ -5,6 +5,7 @@
 #include "fwloader/queue_name.h"
 #include "fwloader/texts.h"
 #include "fwloader/update_thread.h"
+#include "qtcommon/queue_chooser.h"
 
 namespace prn {
 namespace {
@@ -21,6 +22,12 @@ CFwLoaderApp::CFwLoaderApp(int argc, char** argv)
 
 int CFwLoaderApp::Run() {
     const LinkServices services = FwLoaderLinkServices();
+    // Started from the menu: the user picks the queue first.
+    if (queue_.empty()) {
+        const auto chosen = ChooseQueue(services, QString::fromUtf8(fwtext::kCaption));
+        if (!chosen) return 0;
+        queue_ = *chosen;
+    }
     CFwLoaderDlg dialog(queue_, services);
     dialog.exec();
     return 0;

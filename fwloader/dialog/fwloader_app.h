@@ -1,6 +1,7 @@
 #pragma once
 // The FwLoader program: its whole command line is the name of one printer
-// queue; it shows the updater dialog and exits when the dialog closes.
+// queue (none: a chooser of the queues comes first); it shows the updater
+// dialog and exits when the dialog closes.
 
 #include <QApplication>
 #include <string>

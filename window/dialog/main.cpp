@@ -1,5 +1,6 @@
 // PrnSetup: configures the printer of one printer queue.
-// Usage: PrnSetup QUEUE NAME (the whole command line is the queue name).
+// Usage: PrnSetup [QUEUE NAME] (the whole command line is the queue name;
+// without one the user chooses a queue first).
 
 #include "window/dialog/prnsetup_app.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "link/context.h"
+#include "qtcommon/queue_chooser.h"
 #include "window/dialog/assets.h"
 #include "window/dialog/message_box.h"
 #include "window/dialog/prnsetup_dlg.h"
@@ -29,7 +30,15 @@ int CPrnSetupApp::Run() {
         return 1;
     }
     const LinkServices services = DefaultLinkServices(UsbShare::Shared);
-    CPrnSetupDlg dialog(name_.name, services);
+    std::string queue = name_.name;
+    // Started from the menu: the user picks the queue first.
+    if (queue.empty()) {
+        const auto chosen =
+            ChooseQueue(services, QString::fromUtf8(wtext::kCaptionSuffix));
+        if (!chosen) return 0;
+        queue = *chosen;
+    }
+    CPrnSetupDlg dialog(queue, services);
     dialog.exec();
     return 0;
 }

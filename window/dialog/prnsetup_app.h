@@ -1,6 +1,7 @@
 #pragma once
 // The PrnSetup program: its whole command line is the name of one printer
-// queue; it shows the main window and ends when the window closes.
+// queue (none: a chooser of the queues comes first); it shows the main
+// window and ends when the window closes.
 
 #include <QApplication>
 #include <string>
