@@ -16,7 +16,6 @@ using test::SameBytes;
 using test::Seq;
 using test::Text;
 
-
 Bytes ImageBytes(const PrinterSettings& s, BlockMask bit) {
     auto img = BlockImage(s, bit);
     return Bytes(img.begin(), img.end());
@@ -86,10 +85,11 @@ TEST(BlockDecode, ModelIdTextLyingLengths) {
     } cases[] = {
         {"minus one: no text", {0x1C, 0x72, 0x81, 0x00, 0xFF, 0xFF, 'A'}, std::nullopt},
         {"below minus one: no text", {0x1C, 0x72, 0x81, 0x00, 0x00, 0x80, 'A'}, std::nullopt},
-        {"longer than the reply: what arrived", Cat({{0x1C, 0x72, 0x81, 0x00, 0xE8, 0x03}, Text("AB")}),
-         std::string("AB")},
+        {"longer than the reply: what arrived",
+         Cat({{0x1C, 0x72, 0x81, 0x00, 0xE8, 0x03}, Text("AB")}), std::string("AB")},
         {"zero length: empty text", {0x1C, 0x72, 0x81, 0x00, 0x00, 0x00}, std::string()},
-        {"no whole length field: previous text kept", {0x1C, 0x72, 0x81, 0x00, 0x05},
+        {"no whole length field: previous text kept",
+         {0x1C, 0x72, 0x81, 0x00, 0x05},
          std::string("old")},
     };
     for (const auto& c : cases) {
@@ -116,10 +116,10 @@ TEST(BlockDecode, SerialsTakeAtMostSixteenBytesFromOffsetSixAndStayTerminated) {
         auto img = BlockImage(s, c.bit);
         EXPECT_EQ(std::memcmp(img.data(), sixteen.data(), 16), 0);
         // The zero after the field is always there.
-        const uint8_t* raw = c.bit == bits::HeadSerialBlock ? s.HeadSerialBlock.data()
-                                                            : s.PrinterSerialBlock.data();
-        const size_t whole = c.bit == bits::HeadSerialBlock ? s.HeadSerialBlock.size()
-                                                            : s.PrinterSerialBlock.size();
+        const uint8_t* raw =
+            c.bit == bits::HeadSerialBlock ? s.HeadSerialBlock.data() : s.PrinterSerialBlock.data();
+        const size_t whole =
+            c.bit == bits::HeadSerialBlock ? s.HeadSerialBlock.size() : s.PrinterSerialBlock.size();
         EXPECT_EQ(raw[whole - 1], 0);
         EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(raw)), 16u);
 
@@ -144,13 +144,25 @@ TEST(BlockDecode, CapabilityTakesReplyBytesFiveToTen) {
     EXPECT_TRUE(SameBytes(ImageBytes(t, bits::CapabilityBlock), Bytes{1, 2, 3, 0xCC, 0xCC, 0xCC}));
 }
 
-TEST(BlockDecode, VersionRecordCopiesOverTheImageWithoutClearing) {
+TEST(BlockDecode, ShorterVersionRecordKeepsNothingOfTheLongerOne) {
     PrinterSettings s;
     const Bytes first = Cat({{0x1D, 0x03, 0x07, 0x01, 0x00, 12}, Text("Q730;V1.234;")});
     EXPECT_EQ(DecodeReply(s, bits::VersionRecord, first.data(), first.size()), 12u);
     const Bytes second = Cat({{0x1D, 0x03, 0x07, 0x01, 0x00, 7}, Text("Q7;V2.0")});
     EXPECT_EQ(DecodeReply(s, bits::VersionRecord, second.data(), second.size()), 7u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(s.VersionRecord.data()), "Q7;V2.0.234;");
+    EXPECT_STREQ(reinterpret_cast<const char*>(s.VersionRecord.data()), "Q7;V2.0");
+}
+
+TEST(BlockDecode, ADecodedBlockIsKnownUntilTheBlocksAreCleared) {
+    PrinterSettings s;
+    const Bytes reply = Cat({{0x1C, 0x72, 0x50, 0x02, 0x20, 0, 0, 0}, Repeat(1, 32)});
+    DecodeReply(s, bits::SystemConfigBlock, reply.data(), reply.size());
+    DecodeReply(s, bits::RestartAfterWrite, reply.data(), reply.size());
+    EXPECT_EQ(s.KnownBlocks, bits::SystemConfigBlock);
+    EXPECT_TRUE(BlocksKnown(s, bits::SystemConfigBlock));
+    EXPECT_FALSE(BlocksKnown(s, bits::SystemConfigBlock | bits::ImageBlock));
+    ClearBlocks(s);
+    EXPECT_EQ(s.KnownBlocks, 0u);
 }
 
 TEST(BlockDecode, VersionRecordLongerThanTheGatheringBufferKeepsTheImageTerminated) {
@@ -298,9 +310,10 @@ TEST(FieldAccess, AddressesAreStoredLastOctetFirst) {
     SetIpv4(s.EthernetBlock, field::Ethernet::SubnetMask, {255, 255, 255, 0});
     EXPECT_TRUE(SameBytes({s.EthernetBlock.data() + 15, 4}, Bytes{0, 255, 255, 255}));
 
-    SetMac(s.EthernetExtBlock, field::EthernetExt::MacAddress, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
-    EXPECT_TRUE(SameBytes({s.EthernetExtBlock.data() + 1, 6},
-                          Bytes{0x55, 0x44, 0x33, 0x22, 0x11, 0x00}));
+    SetMac(s.EthernetExtBlock, field::EthernetExt::MacAddress,
+           {0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
+    EXPECT_TRUE(
+        SameBytes({s.EthernetExtBlock.data() + 1, 6}, Bytes{0x55, 0x44, 0x33, 0x22, 0x11, 0x00}));
     EXPECT_EQ(GetMac(s.EthernetExtBlock, field::EthernetExt::MacAddress),
               (std::array<uint8_t, 6>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}));
 }
