@@ -95,15 +95,15 @@ UpdateOutcome SendFirmware(const UpdateRequest& request, const LinkServices& ser
 
     if (request.mode == UpdateMode::Normal) {
         // The printer answers the image once. A late or missing answer
-        // changes nothing, but a refusal (on TCP it may come with the
-        // refusals of the image bytes that followed the header), or a printer
-        // that closed the link without answering, did not take the image:
-        // that is no success.
+        // changes nothing, nor does a printer that closes the link after
+        // taking every byte (it may be restarting into the new firmware);
+        // only a refusal (on TCP it may come with the refusals of the image
+        // bytes that followed the header) says it did not take the image.
         std::array<uint8_t, kReceiveArea> reply{};
         uint8_t* replySlot = reply.data();
         int32_t replySize = static_cast<int32_t>(reply.size());
         const int got = ReceiveAndClose(&handle, kind, &replySlot, &replySize);
-        if (got == 0 || (got > 0 && RefusalReply(reply.data(), 1))) {
+        if (got > 0 && RefusalReply(reply.data(), 1)) {
             Fail(window, fwtext::kTitleError, fwtext::kSendFailed);
             return UpdateOutcome::SendFailed;
         }

@@ -3,6 +3,7 @@
 #include "operations/controls.h"
 #include "operations/customer_chars.h"
 #include "operations/restore.h"
+#include "operations/settings_files.h"
 #include "operations/settings_workers.h"
 #include "operations/status_monitor.h"
 
@@ -28,6 +29,10 @@ bool StartRestoreThread(PrnSetupState& state, SetupWindow& window) {
 }
 bool StartClearCleanInfoThread(PrnSetupState& state, SetupWindow& window) {
     return StartWorker(state, window, ClearCleanInfoThread);
+}
+bool StartExportThread(PrnSetupState& state, SetupWindow& window, const std::string& path) {
+    return StartWorker(state, window,
+                       [path](PrnSetupState& s, SetupWindow& w) { ExportThread(s, w, path); });
 }
 bool StartStatusThread(PrnSetupState& state, SetupWindow& window) {
     return StartWorker(state, window, StatusThread);

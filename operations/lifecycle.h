@@ -3,6 +3,8 @@
 // window closes. Every worker runs on a thread of state.Workers, so none
 // outlives the state; after BeginShutdown no worker calls into the window.
 
+#include <string>
+
 #include "operations/setup_window.h"
 #include "operations/state.h"
 
@@ -13,6 +15,8 @@ bool StartReadThread(PrnSetupState& state, SetupWindow& window);
 bool StartWriteThread(PrnSetupState& state, SetupWindow& window);
 bool StartRestoreThread(PrnSetupState& state, SetupWindow& window);
 bool StartClearCleanInfoThread(PrnSetupState& state, SetupWindow& window);
+// Export Config to a chosen path (ExportThread).
+bool StartExportThread(PrnSetupState& state, SetupWindow& window, const std::string& path);
 bool StartStatusThread(PrnSetupState& state, SetupWindow& window);
 bool StartCharsReadThread(PrnSetupState& state, SetupWindow& window);
 

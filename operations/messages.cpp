@@ -25,4 +25,13 @@ const std::string& NoPrinter() {
     return Catalogue().Text(text::NoPrinter);
 }
 
+std::string ExportUnread(const std::string& blockNames) {
+    return "Export Failed: could not read " + blockNames +
+           " from the printer. No file was written. Check the printer, then try again.";
+}
+std::string ExportRefusedKept(const std::string& blockNames) {
+    return "The printer refused to send " + blockNames +
+           "; the exported file holds the values shown before.";
+}
+
 }  // namespace prn::msg

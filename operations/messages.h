@@ -43,6 +43,10 @@ inline constexpr const char* kPasswordTooLong =
 inline constexpr const char* kCharsTooLong = "Length of customer characters can not more than 26";
 inline constexpr const char* kImportInvalid = "Please import correctd config file.";
 inline constexpr const char* kExportFailed = "Export Failed";
+// Export stopped: blocks of the file could not be read from the printer.
+std::string ExportUnread(const std::string& blockNames);
+// Export done, but the printer refuses these blocks: the file holds the bytes held.
+std::string ExportRefusedKept(const std::string& blockNames);
 
 }  // namespace msg
 

@@ -45,7 +45,9 @@ Outcome SendRequest(PrnSetupState& state, SetupWindow& window, int32_t request) 
     }
     const auto packet = BuildPacket(request, 0);
     auto leave = [&](Outcome outcome) {
-        SwitchMode(state, window, nullptr, PortKind::None, 2);
+        // A printer that accepted the request is restarting and may well not
+        // take the closing mode switch; that is no lost connection.
+        SwitchMode(state, window, nullptr, PortKind::None, 2, outcome != Outcome::Accepted);
         return outcome;
     };
     // Requests the printer protocol has no packet for send nothing.

@@ -30,7 +30,15 @@ bool ImportConfig(PrnSetupState& state, SetupWindow& window, const std::string& 
 
 // Exports the held blocks of the current mode to `path` ("Export Failed"
 // when the file cannot be written; an existing file is then left as it was).
+// Under LinkLock, so call it on a worker: a block of the file that is not
+// known is read first; one that still cannot be read stops the export with
+// a message naming it and no file is written. A block the printer refuses
+// keeps the bytes held and is named in a message after the file is written.
 // The Export command forgets a pending import before it asks for the path.
 bool ExportConfig(PrnSetupState& state, SetupWindow& window, const std::string& path);
+
+// The Export worker: the controls are disabled while ExportConfig runs, and
+// the list shows the blocks it had to read.
+void ExportThread(PrnSetupState& state, SetupWindow& window, const std::string& path);
 
 }  // namespace prn

@@ -4,11 +4,13 @@
 #include <optional>
 #include <vector>
 
+#include "link/packets.h"
 #include "link/timing.h"
 #include "operations/control_ids.h"
 #include "operations/controls.h"
 #include "operations/guarded_window.h"
 #include "operations/transfer.h"
+#include "params/config_file.h"
 #include "params/parse.h"
 #include "params/rows.h"
 
@@ -38,6 +40,8 @@ void ReadLocked(PrnSetupState& state, SetupWindow& window) {
     if (state.FirstReadDone.load()) {
         mask = CurrentCategoryMask(state);
         if (!mask) state.SetValuesValid(false);
+        // Blocks an earlier read never reached are read with the category.
+        if (mask) *mask |= UnreadBlocks(state);
     } else {
         std::lock_guard lock(state.settingsMutex);
         mask = state.Items.fullMask;
@@ -67,6 +71,20 @@ void ReadLocked(PrnSetupState& state, SetupWindow& window) {
 }
 
 }  // namespace
+
+BlockMask UnreadBlocks(PrnSetupState& state) {
+    std::lock_guard lock(state.settingsMutex);
+    BlockMask unread = 0;
+    for (BlockMask bit : kTransferOrder) {
+        if ((state.Items.fullMask & bit) == 0 || BlocksKnown(state.Settings, bit)) continue;
+        if ((state.Settings.FailedBlocks & bit) != 0) continue;
+        // Only blocks a read has a request for can become known.
+        const BlockInfo* info = FindBlock(bit);
+        if (info == nullptr || BuildPacket(info->readCommand, info->readType).empty()) continue;
+        unread |= bit;
+    }
+    return unread;
+}
 
 void FillCategoryList(PrnSetupState& state, SetupWindow& window, size_t category) {
     std::vector<ListRow> rows;
@@ -106,6 +124,49 @@ bool ParseList(PrnSetupState& state, SetupWindow& window, size_t category) {
 
 namespace {
 
+constexpr BlockMask kActionBits = bits::RestartAfterWrite | bits::EscIAfterWrite;
+
+// The part of a write mask that may go out: its known blocks, and its
+// after-write actions only when some block goes with them.
+BlockMask KnownPart(PrnSetupState& state, BlockMask mask) {
+    std::lock_guard lock(state.settingsMutex);
+    const BlockMask blocks = mask & ~kActionBits & state.Settings.KnownBlocks;
+    return blocks == 0 ? 0 : blocks | (mask & kActionBits);
+}
+
+BlockMask UnknownImported(PrnSetupState& state, BlockMask mask) {
+    std::lock_guard lock(state.settingsMutex);
+    return mask & ~kActionBits & ~state.Settings.KnownBlocks & ~state.Settings.FailedBlocks;
+}
+
+// An imported block that is not known is read first; the file's values are
+// then laid over the printer's bytes again (a read after a failed write may
+// also have replaced them). A block the printer does not answer (failed) is
+// left out. False: a block could not be read, which has been reported; the
+// import stays pending.
+bool PrepareImportedBlocks(PrnSetupState& state, SetupWindow& window, BlockMask mask) {
+    if (const BlockMask unknown = UnknownImported(state, mask); unknown != 0) {
+        const int result =
+            TransferBlocks(state, window, TransferDirection::Read, unknown, state.PrinterName, 0);
+        if (result == kTransferRefused) {
+            ShowError(window, msg::InterfaceBusy());
+            return false;
+        }
+        if (result == kTransferNoLink || UnknownImported(state, mask) != 0) {
+            ShowError(window, msg::ConnectionInterrupted());
+            return false;
+        }
+    }
+    std::lock_guard lock(state.settingsMutex);
+    const ConfigKind kind = state.Settings.ServerMode ? ConfigKind::Server : ConfigKind::Client;
+    const auto& record = state.ImportedRecords[kind == ConfigKind::Client ? 0 : 1];
+    if (ValidConfig(record, kind)) {
+        const BlockMask applied = ApplyConfig(state.Settings, record, kind, state.Items);
+        state.Settings.KnownBlocks |= applied & bits::CardTypeBlock;
+    }
+    return true;
+}
+
 // Steps 2 to 8 of a write; returns with LinkLock released.
 void WriteLocked(PrnSetupState& state, SetupWindow& window) {
     std::unique_lock lock(state.LinkLock);
@@ -117,19 +178,30 @@ void WriteLocked(PrnSetupState& state, SetupWindow& window) {
     BlockMask mask = 0;
     bool imported = false;
     if (state.ConfigImported.load() && !state.WritePresentOnly.load()) {
-        std::lock_guard settings(state.settingsMutex);
-        mask = state.ImportedBlocks;
-        state.ImportedBlocks = 0;
+        {
+            std::lock_guard settings(state.settingsMutex);
+            mask = state.ImportedBlocks;
+        }
         imported = true;
+        if (!PrepareImportedBlocks(state, window, mask)) return;
     }
     if (!imported) {
         const size_t category = state.CurrentCategory.load();
         if (!ParseList(state, window, category)) return;
         mask = CurrentCategoryMask(state).value_or(0);
     }
+    // Only blocks whose bytes came from this printer are sent.
+    mask = KnownPart(state, mask);
 
-    const int result = TransferBlocks(state, window, TransferDirection::Write, mask,
-                                      state.PrinterName, CurrentTiming().writeReplyDelayMs);
+    BlockMask confirmed = 0;
+    const int result =
+        TransferBlocks(state, window, TransferDirection::Write, mask, state.PrinterName,
+                       CurrentTiming().writeReplyDelayMs, &confirmed);
+    if (imported) {
+        // What the printer did not confirm stays pending for the next Write.
+        std::lock_guard settings(state.settingsMutex);
+        state.ImportedBlocks = result == kTransferDone ? 0 : state.ImportedBlocks & ~confirmed;
+    }
     if (result == kTransferRefused || result == kTransferNoLink) {
         // Nothing of this write is to follow it: a later transfer must not
         // restart the printer or send EscI for blocks never written.
@@ -147,7 +219,7 @@ void WriteLocked(PrnSetupState& state, SetupWindow& window) {
         return;
     }
 
-    ForgetImport(state, window);
+    if (result == kTransferDone || !imported) ForgetImport(state, window);
     lock.unlock();
     bool restarting;
     {
@@ -174,6 +246,11 @@ void WriteThread(PrnSetupState& state, SetupWindow& target) {
     window.SendResumeMonitor();
     EnableWriteByValues(state, window);
     EnableControls(state, window);
+    // An import the printer has not taken whole can be written again.
+    if (state.ConfigImported.load()) {
+        window.EnableControl(ctl::WritePresentConfig, true);
+        window.EnableControl(ctl::WriteAllConfig, true);
+    }
 }
 
 }  // namespace prn

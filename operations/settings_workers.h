@@ -22,6 +22,10 @@ void WriteThread(PrnSetupState& state, SetupWindow& window);
 // no item table or the list has no rows for it.
 bool ParseList(PrnSetupState& state, SetupWindow& window, size_t category);
 
+// The blocks of the mode's full mask that are neither known nor failed and
+// that a read can fetch: a read adds them to its category's blocks.
+BlockMask UnreadBlocks(PrnSetupState& state);
+
 // Refills the list of a category from the values held.
 void FillCategoryList(PrnSetupState& state, SetupWindow& window, size_t category);
 

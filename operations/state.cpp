@@ -49,6 +49,14 @@ void PrnSetupState::BuildItemTables(bool serverMode, PortKind portKind) {
     Items = tables;
 }
 
+void PrnSetupState::ClearBlocksForMode() {
+    {
+        std::lock_guard lock(settingsMutex);
+        ClearBlocks(Settings);
+    }
+    FirstReadDone.store(false);
+}
+
 StatusTexts PrnSetupState::Texts() const {
     std::lock_guard lock(textsMutex_);
     return texts_;

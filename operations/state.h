@@ -87,6 +87,9 @@ class PrnSetupState {
     BlockMask FailedBlocks() const;
     // Rebuilds the item tables for a mode and the queue's port kind.
     void BuildItemTables(bool serverMode, PortKind portKind);
+    // A mode change: every block is cleared and none is known any more, so
+    // the next read is a full one of the new mode.
+    void ClearBlocksForMode();
 
     StatusTexts Texts() const;
     void SetTexts(const StatusTexts& texts);

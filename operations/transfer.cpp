@@ -34,8 +34,11 @@ class Transfer {
 
     ~Transfer() { Close(); }
 
+    // A printer that answers the echo probe but takes no connection is no
+    // link either: every step would fail, and nothing read would be true.
     bool Open(const std::string& queue) {
-        return OpenLink(state_.TransferContext, queue, &link_, &kind_, OpenMode::Connect) == 1;
+        return OpenLink(state_.TransferContext, queue, &link_, &kind_, OpenMode::Connect) == 1 &&
+               HoldsConnection(&link_);
     }
 
     int Run(BlockMask mask) {
@@ -47,6 +50,8 @@ class Transfer {
         if (direction_ == TransferDirection::Write) return FinalPhase();
         return kTransferDone;
     }
+
+    BlockMask Confirmed() const { return confirmed_; }
 
   private:
     static constexpr int kContinue = 2;
@@ -104,7 +109,10 @@ class Transfer {
         if (Reading() && echoed) {
             std::lock_guard lock(state_.settingsMutex);
             DecodeReply(state_.Settings, bit, reply.data(), reply.size());
+            // A block the printer refused before and now answers is shown again.
+            state_.Settings.FailedBlocks &= ~bit;
         }
+        if (!Reading() && echoed) confirmed_ |= bit;
         return kContinue;
     }
 
@@ -123,6 +131,7 @@ class Transfer {
         int32_t written = 0;
         if (SendData(&link_, kind_, packet.data(), Length(packet), &written) < 0)
             return Fail(bits::HeadSerialBlock);
+        confirmed_ |= bits::HeadSerialBlock;
         Close();
         return kTransferDone;
     }
@@ -140,6 +149,11 @@ class Transfer {
             std::vector<uint8_t> piece;
             // A receive that brings nothing would never complete the record.
             if (ReceiveInto(&link_, kind_, piece) <= 0) return Fail(0);
+            // A refusal ends the read as in every other step, at once.
+            if (record.Kept() == 0 && RefusalReply(piece.data(), piece.size())) {
+                Close();
+                return kTransferRefused;
+            }
             record.Append(piece.data(), piece.size());
             if (!echoChecked && record.Kept() >= kEchoLength) {
                 if (!EchoesCommand(record.Data(), record.Kept(), packet.data(), packet.size()))
@@ -194,6 +208,8 @@ class Transfer {
     const int replyDelayMs_;
     LinkHandle link_ = kNoLink;
     PortKind kind_ = PortKind::None;
+    // The blocks of a write whose step the printer answered with its echo.
+    BlockMask confirmed_ = 0;
 };
 
 int32_t ModeCommand(int mode) {
@@ -210,14 +226,22 @@ int32_t ModeCommand(int mode) {
 }  // namespace
 
 int TransferBlocks(PrnSetupState& state, SetupWindow& window, TransferDirection direction,
-                   BlockMask mask, const std::string& queue, int replyDelayMs) {
+                   BlockMask mask, const std::string& queue, int replyDelayMs,
+                   BlockMask* confirmed) {
     Transfer transfer(state, window, direction, replyDelayMs);
+    if (confirmed != nullptr) *confirmed = 0;
     if (!transfer.Open(queue)) return kTransferNoLink;
-    return transfer.Run(mask);
+    const int result = transfer.Run(mask);
+    if (confirmed != nullptr) *confirmed = transfer.Confirmed();
+    return result;
 }
 
 bool SwitchMode(PrnSetupState& state, SetupWindow& window, LinkHandle* link, PortKind kind,
-                int mode) {
+                int mode, bool report) {
+    auto fail = [&](const std::string& text) {
+        if (report) ShowError(window, text);
+        return false;
+    };
     const auto packet = BuildPacket(ModeCommand(mode), 0);
     std::vector<uint8_t> reply;
     int result;
@@ -233,10 +257,8 @@ bool SwitchMode(PrnSetupState& state, SetupWindow& window, LinkHandle* link, Por
         LinkHandle own = kNoLink;
         PortKind ownKind = PortKind::None;
         LinkGuard guard(context, own, ownKind);
-        if (OpenLink(context, state.PrinterName, &own, &ownKind, OpenMode::Connect) != 1) {
-            ShowError(window, msg::ConnectionInterrupted());
-            return false;
-        }
+        if (OpenLink(context, state.PrinterName, &own, &ownKind, OpenMode::Connect) != 1)
+            return fail(msg::ConnectionInterrupted());
         if (mode == 0) {
             uint8_t* raw = nullptr;
             int32_t size = 0;
@@ -248,14 +270,8 @@ bool SwitchMode(PrnSetupState& state, SetupWindow& window, LinkHandle* link, Por
             result = SendAndClose(&own, ownKind, packet.data(), Length(packet), &written);
         }
     }
-    if (result < 0) {
-        ShowError(window, msg::ConnectionInterrupted());
-        return false;
-    }
-    if (RefusalReply(reply.data(), reply.size())) {
-        ShowError(window, msg::InterfaceBusy());
-        return false;
-    }
+    if (result < 0) return fail(msg::ConnectionInterrupted());
+    if (RefusalReply(reply.data(), reply.size())) return fail(msg::InterfaceBusy());
     return true;
 }
 

@@ -37,15 +37,19 @@ inline constexpr int kTransferStepFailed = -2;
 // and then the after-write actions. replyDelayMs is the wait between sending
 // and reading each block. Call with state.LinkLock held. Results: 1 every
 // step done, 0 the printer refused, -1 no link, -2 a step failed.
+// confirmed (when given) receives the blocks of a write that the printer
+// answered with its echo.
 int TransferBlocks(PrnSetupState& state, SetupWindow& window, TransferDirection direction,
-                   BlockMask mask, const std::string& queue, int replyDelayMs);
+                   BlockMask mask, const std::string& queue, int replyDelayMs,
+                   BlockMask* confirmed = nullptr);
 
 // Sends ModeSelect mode (0, 1 or 2). With an open link (link not null and
 // holding a connection) it goes over that link, mode 0 with a reply read;
 // otherwise over a link of its own to the window's queue, which is closed
-// afterwards. Shows the connection or busy message on failure; false then.
+// afterwards. Shows the connection or busy message on failure (unless
+// report is false); false then.
 bool SwitchMode(PrnSetupState& state, SetupWindow& window, LinkHandle* link, PortKind kind,
-                int mode);
+                int mode, bool report = true);
 
 // Waits for a printer that restarts: one status query after the first wait,
 // then, under LinkLock, up to the timing table's tries. Non-zero: the printer

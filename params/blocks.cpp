@@ -121,11 +121,13 @@ size_t DecodeSerial(std::span<uint8_t> image, const uint8_t* reply, size_t lengt
 
 size_t DecodeVersion(PrinterSettings& s, const uint8_t* reply, size_t length) {
     // The record is gathered in 64 bytes, so at most 58 data bytes exist; they
-    // are copied over the image as they are and bytes 58-63 keep the zeros
-    // of the last clearing, which keeps the text terminated.
+    // are copied over the cleared image, so bytes 58-63 stay zero and keep
+    // the text terminated.
     const size_t kept = std::min(length, RecordGatherer::kCapacity);
     const size_t announced = RecordDataLength(reply, kept);
     const size_t maxData = kVersionRecordSize - reply::kRecordData;
+    // A shorter record must not keep the tail of a longer one.
+    s.VersionRecord.fill(0);
     return CopyBounded(std::span(s.VersionRecord.data(), maxData), reply, kept, reply::kRecordData,
                        announced);
 }
@@ -156,6 +158,7 @@ std::span<const uint8_t> BlockImage(const PrinterSettings& settings, BlockMask b
 size_t DecodeReply(PrinterSettings& settings, BlockMask bit, const uint8_t* reply, size_t length) {
     const BlockInfo* info = FindBlock(bit);
     if (info == nullptr || reply == nullptr) return 0;
+    if (info->layout != L::None) settings.KnownBlocks |= bit;
     switch (info->layout) {
         case L::Block32:
             return CopyBounded(BlockImage(settings, bit), reply, length, reply::kBlockData,
@@ -184,6 +187,7 @@ void ClearBlocks(PrinterSettings& s) {
     s.HeadSerialBlock.fill(0);
     s.PrinterSerialBlock.fill(0);
     s.CustomerCharsRecord.fill(0);
+    s.KnownBlocks = 0;
 }
 
 namespace {

@@ -84,7 +84,12 @@ struct PrinterSettings {
     std::optional<std::string> ModelIdText;
 
     bool ValuesValid = false;
-    BlockMask FailedBlocks = 0;  // only ever gains bits
+    // The blocks whose bytes came from this printer since the blocks were
+    // last cleared. Only a known block is shown, written or exported.
+    BlockMask KnownBlocks = 0;
+    // Blocks the printer refused or answered with a foreign header; a later
+    // good reply of the block takes its bit away again.
+    BlockMask FailedBlocks = 0;
     bool HeadSerialEdited = false;
     bool WaitAfterWrite = false;
     bool EscIPending = false;
@@ -127,7 +132,8 @@ std::span<const uint8_t> BlockImage(const PrinterSettings& settings, BlockMask b
 // holds and leaves the rest of the image as it was; a length field that
 // announces more than arrived is bounded by what arrived. For the version
 // record the reply is the gathered record (at most 64 bytes kept).
-// Returns the number of data bytes copied into the image.
+// Returns the number of data bytes copied into the image. The block becomes
+// known (KnownBlocks).
 size_t DecodeReply(PrinterSettings& settings, BlockMask bit, const uint8_t* reply, size_t length);
 
 // What a write of `bit` sends: command, type and the payload (the whole
@@ -139,9 +145,14 @@ struct WriteRequest {
 };
 std::optional<WriteRequest> WriteRequestFor(const PrinterSettings& settings, BlockMask bit);
 
-// Zero-fills every block image and the customer-characters record; keeps the
-// model id text and the flags.
+// Zero-fills every block image and the customer-characters record and
+// forgets which blocks are known; keeps the model id text and the flags.
 void ClearBlocks(PrinterSettings& settings);
+
+// Whether every block of `mask` is known.
+inline bool BlocksKnown(const PrinterSettings& settings, BlockMask mask) {
+    return (settings.KnownBlocks & mask) == mask;
+}
 
 // Typed field access by offset inside an image. Little-endian unless named
 // BE. Reads past the image give 0 and writes past it do nothing, so a wrong

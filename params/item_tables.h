@@ -67,4 +67,10 @@ inline bool IsHidden(const ParamItem& item, BlockMask failedBlocks) {
     return (item.blockMask & failedBlocks) != 0;
 }
 
+// The blocks an item's value lives in (its mask without the after-write
+// action bits).
+inline BlockMask ValueBlocks(const ParamItem& item) {
+    return item.blockMask & ~(bits::RestartAfterWrite | bits::EscIAfterWrite);
+}
+
 }  // namespace prn

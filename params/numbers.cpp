@@ -101,6 +101,34 @@ int32_t ReadInteger(std::string_view text) {
     return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
+bool IntegerTextValid(std::string_view text) {
+    size_t pos = SkipSpace(text, 0);
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    int base = 10;
+    size_t digits = 0;
+    if (pos < text.size() && text[pos] == '0') {
+        if (pos + 2 < text.size() && (text[pos + 1] == 'x' || text[pos + 1] == 'X') &&
+            DigitValue(text[pos + 2]) < 16) {
+            base = 16;
+            pos += 2;
+        } else {
+            base = 8;
+        }
+    }
+    while (pos < text.size() && DigitValue(text[pos]) < base) {
+        ++pos;
+        ++digits;
+    }
+    return digits > 0 && (pos == text.size() || DigitValue(text[pos]) >= 10);
+}
+
+bool DecimalTextValid(std::string_view text) {
+    size_t pos = SkipSpace(text, 0);
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    if (pos < text.size() && text[pos] == '.') ++pos;
+    return pos < text.size() && DigitValue(text[pos]) < 10;
+}
+
 double ReadDecimal(std::string_view text) {
     size_t pos = SkipSpace(text, 0);
     bool negative = false;

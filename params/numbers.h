@@ -16,6 +16,15 @@ namespace prn {
 // nearest 32-bit limit.
 int32_t ReadInteger(std::string_view text);
 
+// Whether ReadInteger finds a number in text: at least one digit, and the
+// reading does not stop at a digit (the "8" of the octal "08"). Text without
+// a number would otherwise store 0.
+bool IntegerTextValid(std::string_view text);
+
+// Whether ReadDecimal finds a number in text: after white space and a sign,
+// a digit or a "." with a digit after it.
+bool DecimalTextValid(std::string_view text);
+
 // A double with "." as the decimal point: leading white space, sign and
 // exponent accepted, the rest of the text ignored, no digits read as 0.0.
 double ReadDecimal(std::string_view text);

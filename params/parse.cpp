@@ -27,6 +27,7 @@ std::vector<std::string_view> Characters(std::string_view text) {
 }
 
 ParseStatus ParseInteger(PrinterSettings& s, const ParamField& f, std::string_view text) {
+    if (!IntegerTextValid(text)) return ParseStatus::OutOfRange;
     const int64_t value = ReadInteger(text);
     const bool inRange = (value >= f.min && value <= f.max) || (f.zeroToo && value == 0);
     if (!inRange) return ParseStatus::OutOfRange;
@@ -49,6 +50,7 @@ int64_t TruncatedHundredths(double value) {
 }
 
 ParseStatus ParseMillimetre(PrinterSettings& s, const ParamField& f, std::string_view text) {
+    if (!DecimalTextValid(text)) return ParseStatus::OutOfRange;
     const double value = ReadDecimal(text);
     // Written so that NaN fails too.
     if (!(value >= static_cast<double>(f.min) / 100.0 &&
@@ -136,12 +138,17 @@ ListParse ParseCardTypeRows(PrinterSettings& s, const TextCatalogue& catalogue,
     const size_t k = items.count;
     if (cells.size() != field::CardType::kEntries * k) return {false, {}};
     const auto visible = VisibleItems(items, s.FailedBlocks);
+    // Unknown bytes show empty cells; nothing is read back from them.
+    if (!BlocksKnown(s, bits::CardTypeBlock)) return {};
     for (size_t entry = 0; entry < field::CardType::kEntries; ++entry) {
         const size_t base = entry * field::CardType::kEntrySize;
         for (size_t n = 0; n < visible.size(); ++n) {
             const ParamItem& item = visible[n];
             if (item.editKind == EditKind::ReadOnly) continue;
-            const int32_t value = ReadInteger(cells[n + entry * k]);
+            const std::string& cell = cells[n + entry * k];
+            if (!IntegerTextValid(cell))
+                return Refused(ParseStatus::OutOfRange, catalogue, item.label);
+            const int32_t value = ReadInteger(cell);
             if (item.label == text::HeaterSpeed) {
                 // The chooser offers 20-50; a typed number keeps its low 8 bits.
                 SetU8(s.CardTypeBlock, base + field::CardType::HeaterSpeed,
@@ -211,6 +218,9 @@ ListParse ParseList(PrinterSettings& settings, const TextCatalogue& catalogue,
             if (StoresValue(visible[row])) return {false, {}};
             continue;
         }
+        // A row of a block not read from this printer shows an empty cell,
+        // which is no value to store.
+        if (!BlocksKnown(settings, ValueBlocks(visible[row]))) continue;
         ParseStatus status = ParseParam(settings, visible[row], (*cells)[row]);
         if (status != ParseStatus::Ok) return Refused(status, catalogue, visible[row].label);
     }
@@ -230,6 +240,7 @@ std::optional<std::array<uint8_t, 4>> ParseIpText(std::string_view text) {
         } else {
             group = text.substr(pos);  // the reading stops at a further '.'
         }
+        if (!IntegerTextValid(group)) return std::nullopt;
         const int32_t value = ReadInteger(group);
         if (value < 0 || value > 255) return std::nullopt;
         octets[i] = static_cast<uint8_t>(value);

@@ -63,7 +63,7 @@ std::vector<ListRow> CardTypeRows(const PrinterSettings& s, const TextCatalogue&
             row.labelId = item.label;
             row.label = catalogue.Text(item.label);
             FormattedValue v = CardTypeValue(s, entry, item.label);
-            if (s.ValuesValid) row.value = v.value;
+            if (s.ValuesValid && BlocksKnown(s, bits::CardTypeBlock)) row.value = v.value;
             row.unit = v.unit;
             const bool editable = entry >= kFixedCardTypes && item.editKind != EditKind::ReadOnly;
             row.attribute = Attribute(catalogue, editable);
@@ -82,7 +82,7 @@ std::vector<ListRow> CleanRecordRows(const PrinterSettings& s, const TextCatalog
                                      const ItemTable& items) {
     std::vector<ListRow> rows;
     const auto visible = VisibleItems(items, s.FailedBlocks);
-    if (!s.ValuesValid || visible.empty()) return rows;
+    if (!s.ValuesValid || !BlocksKnown(s, bits::CleanInfoBlock) || visible.empty()) return rows;
     const uint32_t count = CleanCount(s);
     const int current = CurrentCleanRecord(count);
     const ParamItem& item = visible.front();
@@ -106,7 +106,8 @@ std::vector<ListRow> OrdinaryRows(const PrinterSettings& s, const TextCatalogue&
         row.labelId = item.label;
         row.label = catalogue.Text(item.label);
         FormattedValue v = FormatParam(s, item.label);
-        if (s.ValuesValid) row.value = std::move(v.value);
+        // A block not read from this printer has no value to show.
+        if (s.ValuesValid && BlocksKnown(s, ValueBlocks(item))) row.value = std::move(v.value);
         row.unit = std::move(v.unit);
         row.attribute = Attribute(catalogue, item.editKind != EditKind::ReadOnly);
         PrepareEditor(row, s, item.editKind);

@@ -44,6 +44,9 @@ struct SimConfig {
     // Off the network, the module and USB for this long after a restart.
     int restart_ms = kDefaultRestartMs;
     bool stay_away = false;  // a restarting printer does not come back
+    // A complete firmware image (Normal mode) restarts the printer at once:
+    // the link closes without the reply.
+    bool restart_after_firmware = false;
 
     std::string service_password = kDefaultServicePassword;  // up to 6 bytes
     std::string model_id = kDefaultModelId;

@@ -179,6 +179,11 @@ void Session::FinishFirmware(FeedResult& out) {
     state_ = State::Commands;
     engine_.FirmwareNormal(std::move(fw_image_), fw_announced_, true);
     fw_image_.clear();
+    if (engine_.Config().restart_after_firmware) {
+        out.close = true;
+        out.restart = true;
+        return;
+    }
     // One reply: the header's first 8 bytes, as for an accepted block write.
     Response r;
     r.pieces.push_back({fw_header_.begin(), fw_header_.begin() + 8});

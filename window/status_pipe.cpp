@@ -83,6 +83,9 @@ void StatusPipe::PipeServerThread() {
             StartPrintJob(*connection, buffer->data());
         } else if (message.kind == pipemsg::Kind::Exit) {
             connection.reset();
+            // An exit the window did not ask for ends the pause its
+            // connection began, so the controls come back.
+            if (!state_.Closing.load()) window.SendResumeMonitor();
             state_.JobEndEvent.Set();
             state_.MonitorPaused.store(false);
             PipeExitEvent.Set();

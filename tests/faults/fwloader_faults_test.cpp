@@ -154,7 +154,9 @@ TEST_P(UpdateFaults, DroppedConnectionAtEachCommand) {
     // A drop at the status read ends the check's link: not ready. A drop at
     // the firmware header cuts the image: a chunk fails or, when every chunk
     // was taken before the printer hung up, the link is found closed instead
-    // of answered; either way the update failed (see the USB gap below).
+    // of answered. A closed link after the last byte is also what a printer
+    // restarting into its new firmware shows, which is a success, so the
+    // tool cannot tell the two apart on either link (known gap).
     for (int step : {kStatusStep, kFirmwareStep}) {
         SCOPED_TRACE("drop at command " + std::to_string(step));
         Fresh();
@@ -162,14 +164,10 @@ TEST_P(UpdateFaults, DroppedConnectionAtEachCommand) {
         if (step == kStatusStep) {
             EXPECT_EQ(outcome, UpdateOutcome::NotReady);
             EXPECT_EQ(LastMessage(), kNotReadyMessage);
-        } else if (GetParam().via == Via::Tcp) {
-            EXPECT_EQ(outcome, UpdateOutcome::SendFailed);
-            EXPECT_EQ(LastMessage(), kSendFailedMessage);
         } else {
-            // Known gap: a USB device reads a hang-up as a failed read, the
-            // same as a reply that never came, which the procedure takes as
-            // no news; the update then reports success for a cut image.
             EXPECT_TRUE(outcome == UpdateOutcome::SendFailed || outcome == UpdateOutcome::Sent);
+            EXPECT_EQ(LastMessage(),
+                      outcome == UpdateOutcome::Sent ? kSentMessage : kSendFailedMessage);
         }
         EXPECT_FALSE(world_->Printer().Firmware().complete);
         ExpectIdleWindow();

@@ -344,13 +344,14 @@ class OperationFaults : public ::testing::TestWithParam<OpRow> {
     }
 
     // The restore's closing ModeSelect 2 races the restart the accepted
-    // request begins: when it finds the printer gone, the mode switch adds
-    // the connection message. The texts match expected, or expected and that
-    // one message when ModeSelect 2 did not reach the printer.
+    // request begins; after an accepted request its failure is no lost link
+    // and shows nothing (a run without texts must match exactly). After a
+    // failed request the texts match expected, or expected and the mode
+    // switch's connection message when ModeSelect 2 did not reach the printer.
     bool TextsMatch(const std::vector<std::string>& expected) {
         const auto texts = Texts();
         if (texts == expected) return true;
-        if (GetParam().op != Op::Restore) return false;
+        if (GetParam().op != Op::Restore || expected.empty()) return false;
         // The closing read switches modes too: look only before it.
         bool modeTwoArrived = false;
         for (const auto& c : world_->Commands()) {
@@ -565,9 +566,10 @@ TEST_P(OperationFaults, ReplyFaultsAtTheFirstReply) {
 }
 
 // The version record is the one read reply that comes in pieces behind a
-// length field: a refused, short or over-long record ends the read there
-// without a message, leaves the record as it was and does not switch the
-// mode back on that link.
+// length field: a short or over-long record ends the read there without a
+// message; a refused one ends it as a refusal of any other step does (the
+// busy message, values invalid). Either way the record stays as it was and
+// the mode is not switched back on that link.
 class ReadFaults : public OperationFaults {};
 
 TEST_P(ReadFaults, VersionRecordFaults) {
@@ -578,8 +580,11 @@ TEST_P(ReadFaults, VersionRecordFaults) {
         auto rule = RuleFor(fault, 0, row.via);
         rule.command = sim::Cmd::ReadRecord;
         const RunResult run = RunOp(rule);
-        EXPECT_TRUE(Texts().empty()) << TextsAndTrace();
-        EXPECT_TRUE(state_->ValuesValid());
+        const bool refused = fault == Fault::Refuse;
+        EXPECT_TRUE(TextsMatch(refused ? std::vector<std::string>{msg::InterfaceBusy()}
+                                       : std::vector<std::string>{}))
+            << TextsAndTrace();
+        EXPECT_EQ(state_->ValuesValid(), !refused);
         EXPECT_TRUE(SameImage(run.before, run.after, bits::VersionRecord));
         const auto commands = world_->Commands();
         for (size_t i = 0; i < commands.size(); ++i) {

@@ -51,7 +51,9 @@ inline Timing ShortTiming() {
 
 class FwPrinterSetup {
   public:
-    FwPrinterSetup()
+    // restartAfterFirmware: the printer restarts as soon as it holds a whole
+    // Normal-mode image, closing the link without its answer.
+    explicit FwPrinterSetup(bool restartAfterFirmware = false)
         : address_(ProcessLoopbackAddress()),
           spoolerEnv_("PRNSETUP_SPOOLER", dir_.File("spooler.conf")),
           usbEnv_("PRNSETUP_USB_DIR", dir_.File("usb")),
@@ -66,6 +68,7 @@ class FwPrinterSetup {
         config.usb_dir = dir_.File("usb");
         config.module = false;
         config.restart_ms = 200;
+        config.restart_after_firmware = restartAfterFirmware;
         printer_ = std::make_unique<sim::SimPrinter>(config);
         if (!printer_->Start(&error_)) return;
         sim::SpoolerQueue lan;

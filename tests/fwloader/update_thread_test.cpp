@@ -254,6 +254,24 @@ void PrintTo(const DropCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// A printer that restarts into the new firmware once it holds the whole
+// image closes the link without its answer: that is a success, on both links.
+TEST(UpdateRestartTest, APrinterThatRestartsAfterTheWholeImageIsASuccess) {
+    for (bool usb : {false, true}) {
+        SCOPED_TRACE(usb ? "usb" : "lan");
+        test::FwPrinterSetup setup(true);
+        ASSERT_TRUE(setup.Ok()) << setup.Error();
+        test::RecordingWindow window;
+        const std::string path = setup.WriteFirmware("fw.mot", 5000);
+        EXPECT_EQ(UpdateThread({usb ? test::kUsbQueue : test::kLanQueue, path, UpdateMode::Normal},
+                               FwLoaderLinkServices(), window),
+                  UpdateOutcome::Sent);
+        EXPECT_TRUE(setup.Printer().Firmware().complete);
+        EXPECT_EQ(window.Calls("Message"),
+                  std::vector<std::string>{Message(fwtext::kTitleFinish, fwtext::kSent, false)});
+    }
+}
+
 class DropTest : public UpdateThreadTest, public ::testing::WithParamInterface<DropCase> {};
 
 TEST_P(DropTest, ALinkLostMidTransferFailsTheUpdate) {

@@ -87,7 +87,7 @@ class CategoryTest : public OperationsWorld {};
 TEST_F(CategoryTest, SelectionReadsUnlessPausedOrImported) {
     auto& printer = AddUsbPrinter();
     MakeState(false);
-    State().FirstReadDone = true;
+    ReadThread(State(), Window());  // the first read: every block of the mode is known
     struct Case {
         const char* name;
         bool paused, imported, reads;

@@ -203,5 +203,42 @@ TEST_F(ReadTest, LostReplyMidwayKeepsEarlierBlocksAndHidesTheFailedOne) {
     EXPECT_EQ(state.Settings.CardSetupBlock, *printer.Block(sim::BlockSpace::Setting, 0x4300));
 }
 
+// The version record comes in pieces behind a length; a refusal is one
+// byte and ends the read at once, as a refusal of any other step does.
+TEST_F(ReadTest, RefusedVersionRecordEndsTheReadAsARefusal) {
+    auto& printer = AddUsbPrinter();
+    FaultRule refuse;
+    refuse.kind = FaultKind::Refuse;
+    refuse.command = Cmd::ReadRecord;
+    printer.AddFault(refuse);
+    auto& state = MakeState();
+    ReadThread(state, Window());
+
+    EXPECT_EQ(Window().Messages(), std::vector<std::string>{kBusy});
+    EXPECT_FALSE(state.ValuesValid());
+    const auto commands = Commands(printer);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), pkt::kReadVersion);  // no mode switch back, nothing after
+}
+
+// A printer that answers the echo probe but refuses the connection to its
+// raw port: the read finds no link, says so, and shows no values.
+TEST_F(ReadTest, PrinterThatAnswersPingButRefusesTheConnection) {
+    // Nothing listens on this loopback address; the echo probe answers.
+    AddQueue(kQueue, std::string("127.0.0.43"), std::nullopt);
+    echoAnswers_ = true;
+    auto& state = MakeState();
+    state.CurrentCategory = 1;
+    ReadThread(state, Window());
+
+    EXPECT_EQ(Window().Messages(), std::vector<std::string>{kConnection});
+    EXPECT_FALSE(state.ValuesValid());
+    EXPECT_EQ(Window().Enabled(ctl::Write), false);
+    EXPECT_EQ(Window().Enabled(ctl::ExportConfig), false);
+    const auto rows = Window().Rows(1);
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) EXPECT_TRUE(row.value.empty()) << row.label;
+}
+
 }  // namespace
 }  // namespace prn::test

@@ -23,17 +23,6 @@ const std::string kNotReady =
 
 class RestoreTest : public OperationsWorld {
   protected:
-    // The printer restarts as soon as it has answered the restore, so the
-    // closing ModeSelect 2 may find it already gone: then the only extra is
-    // the connection message of that mode switch.
-    std::vector<std::string> MessagesBesideModeTwo(const std::vector<Bytes>& afterRequest) {
-        auto messages = Window().Messages();
-        const bool modeTwoArrived = !afterRequest.empty() && afterRequest[0] == pkt::Mode(2);
-        if (!modeTwoArrived && !messages.empty() && messages[0] == kConnection)
-            messages.erase(messages.begin());
-        return messages;
-    }
-
     void ExpectControlsBack(bool writeEnabled) {
         for (int id : {ctl::Read, ctl::Tree, ctl::List, ctl::ClientMode, ctl::ServerMode,
                        ctl::UserEds, ctl::RestoreAll, ctl::Exit})
@@ -66,8 +55,9 @@ TEST_F(RestoreTest, ClientModeSendsTheRestoreBetweenTheModeSwitchesAndReadsEvery
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest.front(), pkt::ReadStatus(0x4F00));
     EXPECT_EQ(rest.back(), pkt::ReadBlock(0x4D04));
-    EXPECT_TRUE(
-        MessagesBesideModeTwo(std::vector<Bytes>(commands.begin() + 2, commands.end())).empty());
+    // The printer restarts as soon as it has answered the restore, so the
+    // closing ModeSelect 2 may find it already gone: that is no lost link.
+    EXPECT_TRUE(Window().Messages().empty());
     EXPECT_TRUE(state.ValuesValid());
     ExpectControlsBack(true);
     EXPECT_TRUE(LinkLockFree());
@@ -122,8 +112,7 @@ TEST_F(RestoreTest, PrinterThatStaysAwayShowsTheNotReadyMessage) {
     ASSERT_GE(commands.size(), 2u);
     EXPECT_EQ(commands[0], pkt::Mode(1));
     EXPECT_EQ(commands[1], pkt::kRestore);
-    EXPECT_EQ(MessagesBesideModeTwo(std::vector<Bytes>(commands.begin() + 2, commands.end())),
-              std::vector<std::string>{kNotReady});
+    EXPECT_EQ(Window().Messages(), std::vector<std::string>{kNotReady});
     EXPECT_FALSE(state.ValuesValid());
     ExpectControlsBack(false);
     EXPECT_TRUE(LinkLockFree());

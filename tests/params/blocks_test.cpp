@@ -144,13 +144,25 @@ TEST(BlockDecode, CapabilityTakesReplyBytesFiveToTen) {
     EXPECT_TRUE(SameBytes(ImageBytes(t, bits::CapabilityBlock), Bytes{1, 2, 3, 0xCC, 0xCC, 0xCC}));
 }
 
-TEST(BlockDecode, VersionRecordCopiesOverTheImageWithoutClearing) {
+TEST(BlockDecode, ShorterVersionRecordKeepsNothingOfTheLongerOne) {
     PrinterSettings s;
     const Bytes first = Cat({{0x1D, 0x03, 0x07, 0x01, 0x00, 12}, Text("Q730;V1.234;")});
     EXPECT_EQ(DecodeReply(s, bits::VersionRecord, first.data(), first.size()), 12u);
     const Bytes second = Cat({{0x1D, 0x03, 0x07, 0x01, 0x00, 7}, Text("Q7;V2.0")});
     EXPECT_EQ(DecodeReply(s, bits::VersionRecord, second.data(), second.size()), 7u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(s.VersionRecord.data()), "Q7;V2.0.234;");
+    EXPECT_STREQ(reinterpret_cast<const char*>(s.VersionRecord.data()), "Q7;V2.0");
+}
+
+TEST(BlockDecode, ADecodedBlockIsKnownUntilTheBlocksAreCleared) {
+    PrinterSettings s;
+    const Bytes reply = Cat({{0x1C, 0x72, 0x50, 0x02, 0x20, 0, 0, 0}, Repeat(1, 32)});
+    DecodeReply(s, bits::SystemConfigBlock, reply.data(), reply.size());
+    DecodeReply(s, bits::RestartAfterWrite, reply.data(), reply.size());
+    EXPECT_EQ(s.KnownBlocks, bits::SystemConfigBlock);
+    EXPECT_TRUE(BlocksKnown(s, bits::SystemConfigBlock));
+    EXPECT_FALSE(BlocksKnown(s, bits::SystemConfigBlock | bits::ImageBlock));
+    ClearBlocks(s);
+    EXPECT_EQ(s.KnownBlocks, 0u);
 }
 
 TEST(BlockDecode, VersionRecordLongerThanTheGatheringBufferKeepsTheImageTerminated) {

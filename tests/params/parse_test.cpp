@@ -42,7 +42,14 @@ TEST_F(ParseTest, IntegersAreRangeCheckedBeforeNarrowing) {
         {text::LcdContrast, "0x10", Ok, 16},
         {text::LcdContrast, "010", Ok, 8},
         {text::LcdContrast, "7 mm", Ok, 7},
-        {text::LcdContrast, "abc", Ok, 0},
+        // Text without a number, or a number whose reading stops at a digit,
+        // would store what the user never typed.
+        {text::LcdContrast, "abc", Range, 0},
+        {text::LcdContrast, "", Range, 0},
+        {text::LcdContrast, "-", Range, 0},
+        {text::LcdContrast, "08", Range, 0},
+        {text::LcdContrast, "0x", Ok, 0},
+        {text::LcdContrast, "0", Ok, 0},
         {text::LcdContrast, "-1", Range, 0},
         {text::LcdContrast, "256", Range, 0},
         {text::DelayPowerDown, "0", Ok, 0},
@@ -147,7 +154,8 @@ TEST_F(ParseTest, MillimetresAreTruncatedHundredths) {
         {text::CardHrzPrintPos, "5.04", Ok, 504},   {text::FilmHrzPrintPos, "-5", Ok, -500},
         {text::FilmHrzPrintPos, "-5.01", Range, 0}, {text::FilmHrzPosSet, "5", Ok, 500},
         {text::FilmHrzPosSet, "5.001", Range, 0},   {text::FilmHrzPosSet, "1e0", Ok, 100},
-        {text::FilmHrzPosSet, "abc", Ok, 0},        {text::FilmHrzPosSet, "nan", Range, 0},
+        {text::FilmHrzPosSet, "abc", Range, 0},     {text::FilmHrzPosSet, "nan", Range, 0},
+        {text::FilmHrzPosSet, "", Range, 0},        {text::FilmHrzPosSet, ".5", Ok, 50},
         {text::FilmHrzPosSet, "inf", Range, 0},
     };
     for (const auto& c : cases) {
@@ -205,7 +213,10 @@ TEST(ParseIpText, Cases) {
         {"192. 168. 1. 10", Ip{192, 168, 1, 10}},
         {"192.168.1.10.7", Ip{192, 168, 1, 10}},
         {"192.168.001.010", Ip{192, 168, 1, 8}},
-        {"0x0A...", Ip{10, 0, 0, 0}},
+        {"0x0A.0.0.0", Ip{10, 0, 0, 0}},
+        {"0x0A...", std::nullopt},  // empty groups hold no number
+        {"192.168.1.09", std::nullopt},
+        {"192.168.1.x", std::nullopt},
         {"192.168.1", std::nullopt},
         {"256.1.1.1", std::nullopt},
         {"-1.0.0.0", std::nullopt},
@@ -347,7 +358,13 @@ class ParseListTest : public ::testing::Test {
     const TextCatalogue catalogue;
     const ItemTables clientTables = BuildItemTables(false, PortKind::Usb);
     const ItemTables serverTables = BuildItemTables(true, PortKind::Usb);
-    PrinterSettings s;
+    PrinterSettings s = ReadFromPrinter();
+
+    static PrinterSettings ReadFromPrinter() {
+        PrinterSettings read;
+        read.KnownBlocks = ~BlockMask{0};
+        return read;
+    }
 };
 
 TEST_F(ParseListTest, WalksTheRowsInOrder) {
@@ -362,6 +379,18 @@ TEST_F(ParseListTest, WalksTheRowsInOrder) {
     EXPECT_EQ(s.SystemConfigBlock[5], 0x20);
     EXPECT_EQ(s.SystemConfigBlock[8], 1);
     EXPECT_EQ(GetU16(s.OptionSetupBlock, 8), 60);
+}
+
+// A block not read from the printer shows empty cells; they are skipped,
+// never read back as values.
+TEST_F(ParseListTest, RowsOfUnknownBlocksAreSkipped) {
+    s.KnownBlocks = ~bits::SystemConfigBlock;
+    s.SystemConfigBlock.fill(0x77);
+    auto r = Run(false, text::PrinterSetup, {"ON", "5", "10", "", "", "", "", "60"});
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(s.PrinterSetupBlock[3], 5);
+    EXPECT_EQ(GetU16(s.OptionSetupBlock, 8), 60);
+    for (uint8_t byte : s.SystemConfigBlock) EXPECT_EQ(byte, 0x77);
 }
 
 TEST_F(ParseListTest, FirstFailureStopsTheWalk) {

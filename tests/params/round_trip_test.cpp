@@ -54,6 +54,7 @@ PrinterSettings RandomSettings(std::mt19937& rng) {
             static_cast<uint8_t>(offset(rng));
     }
     s.ValuesValid = true;
+    s.KnownBlocks = ~BlockMask{0};  // as read from the printer
     return s;
 }
 

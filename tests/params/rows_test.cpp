@@ -16,7 +16,10 @@ using Strings = std::vector<std::string>;
 
 class RowsTest : public ::testing::Test {
   protected:
-    RowsTest() { s.ValuesValid = true; }
+    RowsTest() {
+        s.ValuesValid = true;
+        s.KnownBlocks = ~BlockMask{0};  // every block read from the printer
+    }
 
     std::vector<ListRow> Rows(bool server, TextId category) const {
         const ItemTables& t = server ? serverTables : clientTables;
@@ -82,6 +85,18 @@ TEST_F(RowsTest, InvalidValuesLeaveOnlyValueCellsEmpty) {
     EXPECT_EQ(Column(rows, &ListRow::attribute), (Strings{"R&W", "R", "R", "R", "R", "R"}));
     EXPECT_EQ(Column(Rows(true, text::PrintPosSet), &ListRow::value), Strings(20, ""));
     EXPECT_EQ(Column(Rows(false, text::CardTypeConfig), &ListRow::value), Strings(18, ""));
+}
+
+// Blocks not read from this printer (after a mode switch, or beyond a read
+// that stopped) show empty value cells, not the zeros they hold.
+TEST_F(RowsTest, UnknownBlocksShowEmptyValueCells) {
+    s.KnownBlocks = bits::PrinterSetupBlock | bits::OptionSetupBlock;
+    s.PrinterSetupBlock[3] = 30;
+    EXPECT_EQ(Column(Rows(false, text::PrinterSetup), &ListRow::value),
+              (Strings{"OFF", "30", "0", "", "", "", "", "0"}));
+    EXPECT_EQ(Column(Rows(false, text::CardTypeConfig), &ListRow::value), Strings(18, ""));
+    SetU32(s.CleanInfoBlock, field::CleanInfo::CleanCounts, 13);
+    EXPECT_TRUE(Rows(true, text::CleanRecord).empty());
 }
 
 TEST_F(RowsTest, HiddenBlocksCloseUpTheRows) {

@@ -190,6 +190,11 @@ TEST_F(StatusPipeTest, ExitAsADriverMessageEndsTheServer) {
     Send(u"Exit");
     ASSERT_TRUE(Eventually([&] { return pipe_.Ended(); }));
     EXPECT_TRUE(pipe_.PipeExitEvent.IsSet());
+    // The window is not closing: the pause its connection began ends, so the
+    // controls do not stay disabled.
+    EXPECT_EQ(window_.Count("Pause"), 1u);
+    EXPECT_EQ(window_.Count("Resume"), 1u);
+    EXPECT_FALSE(state_.MonitorPaused.load());
 }
 
 TEST_F(StatusPipeTest, ClientOfAnotherUserIsRefused) {

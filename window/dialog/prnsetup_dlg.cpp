@@ -652,7 +652,8 @@ void CPrnSetupDlg::OnExport() {
     ForgetImport(*state_, *this);
     const QString path = ChooseConfigFile(true);
     if (path.isEmpty()) return;
-    ExportConfig(*state_, *this, path.toStdString());
+    // It may have to read blocks first, which is a worker's job.
+    StartExportThread(*state_, *this, path.toStdString());
 }
 
 // --------------------------------------------------------------------------
@@ -779,10 +780,7 @@ void CPrnSetupDlg::SetFactoryEds(bool on) {
 void CPrnSetupDlg::ApplyMode(bool serverMode) {
     SetServerMode(serverMode);
     BuildItemTables();
-    {
-        std::lock_guard lock(state_->settingsMutex);
-        ClearBlocks(state_->Settings);
-    }
+    state_->ClearBlocksForMode();
     state_->UiReady.store(false);
     RebuildTree();
     SelectFirstCategory();

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "operations/control_ids.h"
+#include "params/config_file.h"
 #include "platform/pipe.h"
 #include "platform/utf.h"
 #include "window/dialog/edit_list_ctrl.h"
@@ -196,7 +197,9 @@ class PrnSetupDlgTest : public QObject {
             return path;
         };
         QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(5)), Qt::LeftButton);
-        QCOMPARE(QFileInfo(path).size(), qint64(753));
+        // The export runs on a worker (it may have to read blocks first).
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), qint64(753), 10000);
+        QVERIFY(WaitIdle());
         QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(4)), Qt::LeftButton);
         QCOMPARE(asked, (QList<bool>{true, false}));
         QVERIFY(dlg.State().ConfigImported.load());
@@ -211,6 +214,36 @@ class PrnSetupDlgTest : public QObject {
         for (const auto& p : world_->Printer().Packets())
             QVERIFY(!(p.bytes.size() >= 2 && p.bytes[0] == 0x1C && p.bytes[1] == 0x72));
         QCOMPARE(Cell(0, 0), QStringLiteral("Card Type"));
+    }
+
+    // The way a new user lost the printer's settings: Server Mode and back,
+    // then Export Config at once. The file holds the printer's bytes.
+    void exportAfterAModeSwitchHoldsThePrinterBytes() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        int shown = 0;
+        driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
+        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        QVERIFY(dlg.State().ServerMode());
+        QVERIFY(WaitIdle());
+        static_cast<QRadioButton*>(dlg.Control(1014))->click();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("after-switch.ccfg"));
+        dlg.chooseConfigFile = [&](bool) { return path; };
+        QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(5)), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), qint64(753), 10000);
+        QVERIFY(WaitIdle());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const auto offset = ConfigBlockOffset(ConfigKind::Client, bits::SystemConfigBlock);
+        QVERIFY(offset.has_value());
+        const auto block = world_->Printer().Block(sim::BlockSpace::Setting, 0x5002);
+        QVERIFY(block.has_value());
+        QVERIFY(std::equal(block->begin(), block->end(),
+                           reinterpret_cast<const uint8_t*>(bytes.constData()) + *offset));
+        QVERIFY2(driver.messages.isEmpty(), qPrintable(driver.messages.join(QLatin1Char('|'))));
     }
 
     void enterEscapeAndArrowsDoNothing() {
