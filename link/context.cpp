@@ -20,8 +20,6 @@ LinkContext::LinkContext(const LinkServices& services) : services_(services) {
     if (!services_.echo) services_.echo = RunEchoProbe;
 }
 
-LinkContext::~LinkContext() {
-    module.Shutdown();
-}
+LinkContext::~LinkContext() { module.Shutdown(); }
 
 }  // namespace prn

@@ -18,8 +18,6 @@ void SetTiming(const Timing& timing) {
     g_timing = timing;
 }
 
-void ResetTiming() {
-    SetTiming(Timing{});
-}
+void ResetTiming() { SetTiming(Timing{}); }
 
 }  // namespace prn

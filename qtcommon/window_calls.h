@@ -7,6 +7,7 @@
 // captured call as a race.
 
 #include <QObject>
+
 #include <deque>
 #include <functional>
 #include <memory>
