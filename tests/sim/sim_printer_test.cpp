@@ -102,8 +102,7 @@ TEST_F(SimPrinterTest, TcpBlockWriteInTwoSendsIsOneCommand) {
     const Bytes packet = Cat(H("1C 77 4D 04 20 00 00 00"), image);
     UniqueFd fd = test::ConnectTcp("127.0.0.2", p.TcpPort());
     test::SendBytes(fd.Get(), Bytes(packet.begin(), packet.begin() + 20));
-    ASSERT_TRUE(p.WaitForPackets(1, kWait));
-    std::this_thread::sleep_for(50ms);  // two reads on the printer's side
+    ASSERT_TRUE(p.WaitForPackets(1, kWait));  // the first part read: two reads on its side
     test::SendBytes(fd.Get(), Bytes(packet.begin() + 20, packet.end()));
     EXPECT_EQ(test::ReadUntil(fd.Get(), 8, kWait), H("1C 77 4D 04 20 00 00 00"));
     const auto stored = p.Block(BlockSpace::Setting, 0x4D04);
