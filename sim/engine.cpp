@@ -8,15 +8,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sim/command_handlers.h"
 #include "sim/packet_log.h"
 #include "sim/status_codes.h"
 
 namespace prn::sim {
 namespace {
 
-constexpr uint8_t kBlockReplyLength = 0x20;  // byte 4 of a 32-byte block reply
 constexpr std::size_t kDeviceStatusSize = 40;
-constexpr std::size_t kRfidTextSize = 16;
 
 std::optional<std::array<uint8_t, 4>> ParseDotted(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
@@ -42,34 +41,6 @@ Identity MakeIdentity(const SimConfig& c) {
     return id;
 }
 
-std::vector<uint8_t> Echo(std::span<const uint8_t> bytes, std::size_t n) {
-    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size()))};
-}
-
-// 1C xx BH BL 20 00 00 00 + 32 bytes.
-Response BlockReply(std::span<const uint8_t> cmd, const BlockImage& image) {
-    Response r;
-    std::vector<uint8_t> out = Echo(cmd, 4);
-    out.insert(out.end(), {kBlockReplyLength, 0, 0, 0});
-    out.insert(out.end(), image.begin(), image.end());
-    r.pieces.push_back(std::move(out));
-    r.length_field = LengthField{4, 4, false};
-    return r;
-}
-
-// Echoed head, a 16-bit little-endian length, then the data.
-Response LengthReply(std::span<const uint8_t> head, std::span<const uint8_t> data) {
-    Response r;
-    std::vector<uint8_t> out(head.begin(), head.end());
-    out.push_back(0);
-    out.push_back(0);
-    PutLe16(&out[head.size()], static_cast<uint16_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    r.pieces.push_back(std::move(out));
-    r.length_field = LengthField{head.size(), 2, false};
-    return r;
-}
-
 bool Matches(const FaultRule& r, Transport t, const Command* c) {
     // A rule naming no transport is for the command channels only.
     if (r.transport ? *r.transport != t : t != Transport::Tcp && t != Transport::Usb) return false;
@@ -77,6 +48,24 @@ bool Matches(const FaultRule& r, Transport t, const Command* c) {
     if (r.command && *r.command != c->cmd) return false;
     if (r.command && r.code && *r.code != c->code) return false;
     return true;
+}
+
+// The first rule that applies and has no skips left, counting one use of it
+// (a rule used up goes away); each rule that applies but still skips counts
+// one skip down.
+template <class Applies>
+std::optional<FaultRule> TakeFault(std::vector<FaultRule>& faults, Applies applies) {
+    for (auto it = faults.begin(); it != faults.end(); ++it) {
+        if (!applies(*it)) continue;
+        if (it->skip > 0) {
+            --it->skip;
+            continue;
+        }
+        FaultRule rule = *it;
+        if (it->times > 0 && --it->times == 0) faults.erase(it);
+        return rule;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -113,154 +102,12 @@ bool Engine::Init(std::string* error) {
     return true;
 }
 
-Response Engine::Refusal() const {
-    Response r;
-    r.pieces.push_back({kRefusal});
-    return r;
-}
-
 Response Engine::Execute(const Command& c) {
     std::lock_guard l(mu_);
-    bool changed = false;
-    Response r = ExecuteLocked(c, changed);
-    if (changed) SaveLocked();
+    HandlerState state{config_, id_, data_, mode_};
+    Response r = HandleCommand(c, state);
+    if (state.changed) SaveLocked();
     return r;
-}
-
-Response Engine::ExecuteLocked(const Command& c, bool& changed) {
-    if (!c.intact) return Refusal();
-    switch (c.cmd) {
-        case Cmd::ReadBlock: {
-            if (c.code == kModelIdBlock) {
-                const auto* text = reinterpret_cast<const uint8_t*>(data_.model_id.data());
-                return LengthReply(c.bytes.first(4), {text, data_.model_id.size()});
-            }
-            auto it = data_.setting_blocks.find(static_cast<uint16_t>(c.code));
-            if (it == data_.setting_blocks.end()) return Refusal();
-            return BlockReply(c.bytes, it->second);
-        }
-        case Cmd::ReadStatusBlock: {
-            auto it = data_.status_blocks.find(static_cast<uint16_t>(c.code));
-            if (it == data_.status_blocks.end()) return Refusal();
-            return BlockReply(c.bytes, it->second);
-        }
-        case Cmd::WriteBlock: {
-            if (c.code == kModelIdBlock) {  // the one-byte EDS selection
-                if (c.payload.size() != 1 || c.payload[0] > 1) return Refusal();
-                data_.eds = c.payload[0];
-                changed = true;
-            } else {
-                auto it = data_.setting_blocks.find(static_cast<uint16_t>(c.code));
-                if (it == data_.setting_blocks.end() || c.payload.size() != kBlockSize)
-                    return Refusal();
-                std::copy(c.payload.begin(), c.payload.end(), it->second.begin());
-                changed = true;
-            }
-            Response r;
-            r.pieces.push_back(Echo(c.bytes, 8));
-            return r;
-        }
-        case Cmd::Rfid: {
-            const char* text = c.code == 0x8000   ? "No Card"
-                               : c.code == 0x8100 ? "RFID Ready"
-                               : c.code == 0x8200 ? "RFID Stopped"
-                                                  : nullptr;
-            if (!text) return Refusal();
-            Response r;
-            std::vector<uint8_t> out = Echo(c.bytes, 8);
-            out.resize(8 + kRfidTextSize, 0);
-            std::memcpy(&out[8], text, std::strlen(text));
-            r.pieces.push_back(std::move(out));
-            return r;
-        }
-        case Cmd::ReadItem: {
-            auto it = data_.items.find(static_cast<uint16_t>(c.code));
-            if (it == data_.items.end()) return Refusal();
-            return LengthReply(c.bytes, it->second);
-        }
-        case Cmd::WriteItem: {
-            // Accepted writes have no reply: the client sends them without reading.
-            auto store = [&](uint16_t item, std::span<const uint8_t> bytes) {
-                std::vector<uint8_t>& v = data_.items[item];
-                std::fill(v.begin(), v.end(), 0);
-                std::copy_n(bytes.begin(), std::min(bytes.size(), v.size()), v.begin());
-                changed = true;
-                return Response{};
-            };
-            switch (c.code) {
-                case kWriteItemWord:
-                    return store(kItemWord, c.payload);
-                case kWriteItemHeadSerial:
-                    return store(kItemHeadSerial, c.payload);
-                case kWriteItemPassword:
-                    return store(kItemPassword, c.payload);
-                case kWriteItemCustomerChars:
-                    return store(kItemCustomerChars, c.payload);
-                default:
-                    return Refusal();
-            }
-        }
-        case Cmd::ReadRecord: {
-            // The version record is served in mode 0 only, as the client asks for it.
-            if (c.code != kVersionRecordType || mode_ != 0) return Refusal();
-            std::vector<uint8_t> all = Echo(c.bytes, 4);
-            all.resize(6);
-            PutBe16(&all[4], static_cast<uint16_t>(data_.version_record.size()));
-            all.insert(all.end(), data_.version_record.begin(), data_.version_record.end());
-            Response r;
-            const std::size_t pieces =
-                static_cast<std::size_t>(std::max(1, config_.version_pieces));
-            const std::size_t size = (all.size() + pieces - 1) / pieces;
-            for (std::size_t at = 0; at < all.size(); at += size)
-                r.pieces.emplace_back(
-                    all.begin() + static_cast<std::ptrdiff_t>(at),
-                    all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), at + size)));
-            r.length_field = LengthField{4, 2, true};
-            return r;
-        }
-        case Cmd::ModeSelect: {
-            mode_ = static_cast<int>(c.code);
-            Response r;
-            if (c.code == 0)
-                r.pieces.push_back(
-                    Echo(c.bytes, kModeSelectSize));  // modes 1 and 2 are sent without a read
-            return r;
-        }
-        case Cmd::ServiceCommand: {
-            // Service commands act only in the service mode 1.
-            if (mode_ != 1) return Refusal();
-            Response r;
-            switch (c.code) {
-                case kServiceRestart:
-                    r.restart = true;
-                    return r;  // sent without a read
-                case kServiceRestore:
-                case kServiceRestoreFactory:
-                    RestoreSettings(data_, id_);
-                    changed = true;
-                    r.restart = true;
-                    break;
-                case kServiceClearCleanInfo: {
-                    std::vector<uint8_t>& info = data_.items[kItemCleanInfo];
-                    std::fill(info.begin() + 16, info.end(), 0);
-                    changed = true;
-                    break;
-                }
-                default:
-                    return Refusal();
-            }
-            r.pieces.push_back(Echo(c.bytes, 3));
-            return r;
-        }
-        case Cmd::EscI: {
-            Response r;
-            r.pieces.push_back(Echo(c.bytes, 8));
-            return r;
-        }
-        case Cmd::Firmware:
-            break;  // the session receives firmware itself
-    }
-    return Refusal();
 }
 
 bool Engine::ReadyForFirmware() const {
@@ -296,48 +143,21 @@ void Engine::ClearFaults() {
 
 std::optional<FaultRule> Engine::TakeCommandFault(Transport t, const Command& c) {
     std::lock_guard l(mu_);
-    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (it->per_connection || !Matches(*it, t, &c)) continue;
-        if (it->skip > 0) {
-            --it->skip;
-            continue;
-        }
-        FaultRule rule = *it;
-        if (it->times > 0 && --it->times == 0) faults_.erase(it);
-        return rule;
-    }
-    return std::nullopt;
+    return TakeFault(faults_,
+                     [&](const FaultRule& r) { return !r.per_connection && Matches(r, t, &c); });
 }
 
 std::optional<FaultRule> Engine::TakeVendorFault() {
     std::lock_guard l(mu_);
-    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (it->per_connection || it->command || !Matches(*it, Transport::UsbVendor, nullptr))
-            continue;
-        if (it->skip > 0) {
-            --it->skip;
-            continue;
-        }
-        FaultRule rule = *it;
-        if (it->times > 0 && --it->times == 0) faults_.erase(it);
-        return rule;
-    }
-    return std::nullopt;
+    return TakeFault(faults_, [](const FaultRule& r) {
+        return !r.per_connection && !r.command && Matches(r, Transport::UsbVendor, nullptr);
+    });
 }
 
 std::optional<FaultRule> Engine::TakeConnectionFault(Transport t) {
     std::lock_guard l(mu_);
-    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (!it->per_connection || !Matches(*it, t, nullptr)) continue;
-        if (it->skip > 0) {
-            --it->skip;
-            continue;
-        }
-        FaultRule rule = *it;
-        if (it->times > 0 && --it->times == 0) faults_.erase(it);
-        return rule;
-    }
-    return std::nullopt;
+    return TakeFault(
+        faults_, [&](const FaultRule& r) { return r.per_connection && Matches(r, t, nullptr); });
 }
 
 int Engine::NextConnectionId() {

@@ -13,22 +13,10 @@
 #include "sim/commands.h"
 #include "sim/config.h"
 #include "sim/printer_data.h"
+#include "sim/response.h"
 #include "sim/types.h"
 
 namespace prn::sim {
-
-// Where a reply carries its length, for the OversizedLength fault.
-struct LengthField {
-    std::size_t offset = 0;
-    std::size_t width = 2;  // 2 or 4
-    bool big_endian = false;
-};
-
-struct Response {
-    std::vector<std::vector<uint8_t>> pieces;  // sent in order, a gap apart
-    std::optional<LengthField> length_field;
-    bool restart = false;  // restart once the reply is out
-};
 
 class Engine {
   public:
@@ -108,8 +96,6 @@ class Engine {
     std::string LastStateError() const;
 
   private:
-    Response ExecuteLocked(const Command& c, bool& changed);
-    Response Refusal() const;
     void SaveLocked();
     void LogLocked(const Packet& p);
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/unique_fd.h"
 #include "sim/commands.h"
-#include "sim/fd.h"
 #include "sim/status_codes.h"
 
 namespace prn::sim {
@@ -334,7 +334,7 @@ bool SaveState(const std::string& path, const PrinterData& data, std::string* er
     // Written beside the target and renamed over it, so a crash leaves the
     // old file whole. The file holds the service password: owner only.
     const std::string tmp = path + ".tmp";
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!fd.Valid()) {
         if (error) *error = tmp + ": " + std::strerror(errno);
         return false;

@@ -87,8 +87,8 @@ bool IsLoopback(const sockaddr_in& a) {
 
 }  // namespace
 
-Fd MakeWake() {
-    return Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+UniqueFd MakeWake() {
+    return UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 }
 
 void SignalWake(int wake) {
@@ -109,22 +109,22 @@ bool SleepOrWake(int wake, int ms) {
     }
 }
 
-Fd OpenTcpListener(const std::string& address, uint16_t port, uint16_t* bound_port,
-                   std::string* error) {
+UniqueFd OpenTcpListener(const std::string& address, uint16_t port, uint16_t* bound_port,
+                         std::string* error) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1 || !IsLoopback(a)) {
         if (error) *error = "not a loopback address: " + address;
-        return Fd();
+        return UniqueFd();
     }
-    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     const int on = 1;
     if (!fd.Valid() || ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::listen(fd.Get(), 16) != 0) {
         if (error) *error = Errno("TCP " + address + ":" + std::to_string(port));
-        return Fd();
+        return UniqueFd();
     }
     socklen_t len = sizeof a;
     ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&a), &len);
@@ -132,39 +132,39 @@ Fd OpenTcpListener(const std::string& address, uint16_t port, uint16_t* bound_po
     return fd;
 }
 
-Fd OpenUnixListener(const std::string& path, std::string* error) {
+UniqueFd OpenUnixListener(const std::string& path, std::string* error) {
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     if (path.size() >= sizeof a.sun_path) {
         if (error) *error = "socket path too long: " + path;
-        return Fd();
+        return UniqueFd();
     }
     std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
             if (error) *error = path + ": exists and is not a socket";
-            return Fd();
+            return UniqueFd();
         }
-        Fd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+        UniqueFd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
         if (probe.Valid() &&
             ::connect(probe.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
             if (error) *error = path + ": another printer is registered there";
-            return Fd();
+            return UniqueFd();
         }
         ::unlink(path.c_str());  // stale: its printer is gone
     }
-    Fd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.Valid() || ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::listen(fd.Get(), 8) != 0) {
         if (error) *error = Errno(path);
-        return Fd();
+        return UniqueFd();
     }
     return fd;
 }
 
-Fd OpenModuleSocket(uint16_t port, uint16_t* bound_port, std::string* error) {
-    Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+UniqueFd OpenModuleSocket(uint16_t port, uint16_t* bound_port, std::string* error) {
+    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     const int on = 1;
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -173,7 +173,7 @@ Fd OpenModuleSocket(uint16_t port, uint16_t* bound_port, std::string* error) {
     if (!fd.Valid() || ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         if (error) *error = Errno("UDP port " + std::to_string(port));
-        return Fd();
+        return UniqueFd();
     }
     socklen_t len = sizeof a;
     ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&a), &len);
@@ -181,7 +181,7 @@ Fd OpenModuleSocket(uint16_t port, uint16_t* bound_port, std::string* error) {
     return fd;
 }
 
-Acceptor::Acceptor(Fd listener, int wake, Serve serve, bool serial)
+Acceptor::Acceptor(UniqueFd listener, int wake, Serve serve, bool serial)
     : listener_(std::move(listener)), wake_(wake), serve_(std::move(serve)), serial_(serial) {
     thread_ = std::thread([this] { Run(); });
 }
@@ -203,7 +203,7 @@ void Acceptor::Reap(bool all) {
 
 void Acceptor::Run() {
     while (WaitReadable(listener_.Get(), wake_)) {
-        Fd conn(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+        UniqueFd conn(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
         Reap(false);
         if (!conn.Valid()) continue;
         if (serial_) {
@@ -220,7 +220,7 @@ void Acceptor::Run() {
     Reap(true);
 }
 
-void ServeCommands(Engine& engine, Transport transport, Fd connection, int wake,
+void ServeCommands(Engine& engine, Transport transport, UniqueFd connection, int wake,
                    const std::function<void()>& restart) {
     const bool stream = transport == Transport::Tcp;
     const int id = engine.NextConnectionId();
@@ -249,7 +249,7 @@ void ServeCommands(Engine& engine, Transport transport, Fd connection, int wake,
     }
 }
 
-void ServeVendor(Engine& engine, Fd connection, int wake) {
+void ServeVendor(Engine& engine, UniqueFd connection, int wake) {
     const int id = engine.NextConnectionId();
     const std::optional<FaultRule> connection_fault =
         engine.TakeConnectionFault(Transport::UsbVendor);
@@ -284,7 +284,8 @@ void ServeVendor(Engine& engine, Fd connection, int wake) {
     }
 }
 
-ModuleServer::ModuleServer(Engine& engine, Fd socket, int wake, std::array<uint8_t, 4> address)
+ModuleServer::ModuleServer(Engine& engine, UniqueFd socket, int wake,
+                           std::array<uint8_t, 4> address)
     : engine_(engine), socket_(std::move(socket)), wake_(wake), address_(address) {
     thread_ = std::thread([this] { Run(); });
 }

@@ -12,31 +12,31 @@
 #include <string>
 #include <thread>
 
+#include "platform/unique_fd.h"
 #include "sim/engine.h"
-#include "sim/fd.h"
 
 namespace prn::sim {
 
 // An eventfd that stays readable once signalled, so every poller sees it.
-Fd MakeWake();
+UniqueFd MakeWake();
 void SignalWake(int wake);
 // Sleeps up to ms; true when the wake fired instead.
 bool SleepOrWake(int wake, int ms);
 
-Fd OpenTcpListener(const std::string& address, uint16_t port, uint16_t* bound_port,
-                   std::string* error);
+UniqueFd OpenTcpListener(const std::string& address, uint16_t port, uint16_t* bound_port,
+                         std::string* error);
 // Binds a SOCK_SEQPACKET listener at path; a stale socket left by a dead
 // printer is replaced, a live one is an error.
-Fd OpenUnixListener(const std::string& path, std::string* error);
-Fd OpenModuleSocket(uint16_t port, uint16_t* bound_port, std::string* error);
+UniqueFd OpenUnixListener(const std::string& path, std::string* error);
+UniqueFd OpenModuleSocket(uint16_t port, uint16_t* bound_port, std::string* error);
 
 // Accepts connections and serves each on a thread of its own.
 class Acceptor {
   public:
-    using Serve = std::function<void(Fd connection)>;
+    using Serve = std::function<void(UniqueFd connection)>;
     // serial: serve one connection at a time on the acceptor's own thread, in
     // the order they were opened; otherwise each on a thread of its own.
-    Acceptor(Fd listener, int wake, Serve serve, bool serial = false);
+    Acceptor(UniqueFd listener, int wake, Serve serve, bool serial = false);
     ~Acceptor();  // the wake must have been signalled
     Acceptor(const Acceptor&) = delete;
     Acceptor& operator=(const Acceptor&) = delete;
@@ -49,7 +49,7 @@ class Acceptor {
     void Run();
     void Reap(bool all);
 
-    Fd listener_;
+    UniqueFd listener_;
     const int wake_;
     Serve serve_;
     const bool serial_;
@@ -58,15 +58,15 @@ class Acceptor {
 };
 
 // Serves the command protocol on one connection (TCP or USB data).
-void ServeCommands(Engine& engine, Transport transport, Fd connection, int wake,
+void ServeCommands(Engine& engine, Transport transport, UniqueFd connection, int wake,
                    const std::function<void()>& restart);
 // Serves vendor status requests on one usbN.vendor connection.
-void ServeVendor(Engine& engine, Fd connection, int wake);
+void ServeVendor(Engine& engine, UniqueFd connection, int wake);
 
 // The network module: discovery and status queries from loopback senders.
 class ModuleServer {
   public:
-    ModuleServer(Engine& engine, Fd socket, int wake, std::array<uint8_t, 4> address);
+    ModuleServer(Engine& engine, UniqueFd socket, int wake, std::array<uint8_t, 4> address);
     ~ModuleServer();  // the wake must have been signalled
     ModuleServer(const ModuleServer&) = delete;
     ModuleServer& operator=(const ModuleServer&) = delete;
@@ -75,7 +75,7 @@ class ModuleServer {
     void Run();
 
     Engine& engine_;
-    Fd socket_;
+    UniqueFd socket_;
     const int wake_;
     const std::array<uint8_t, 4> address_;
     std::thread thread_;

@@ -34,7 +34,7 @@ bool MakeDirs(const std::string& path, std::string* error) {
 // Everything that exists while the printer is on line. The wake is declared
 // first so it outlives the threads that watch it.
 struct SimPrinter::Services {
-    Fd wake;
+    UniqueFd wake;
     std::unique_ptr<Acceptor> tcp;
     std::unique_ptr<Acceptor> usb_vendor;
     std::unique_ptr<Acceptor> usb_data;
@@ -121,8 +121,8 @@ bool SimPrinter::BringUp(std::string* error) {
 
     if (config_.tcp_address) {
         uint16_t port = 0;
-        Fd fd = OpenTcpListener(*config_.tcp_address, tcp_port_ ? tcp_port_ : config_.tcp_port,
-                                &port, error);
+        UniqueFd fd = OpenTcpListener(*config_.tcp_address,
+                                      tcp_port_ ? tcp_port_ : config_.tcp_port, &port, error);
         if (!fd.Valid()) return false;
         {
             std::lock_guard l(mu_);
@@ -130,12 +130,12 @@ bool SimPrinter::BringUp(std::string* error) {
         }
         s->tcp = std::make_unique<Acceptor>(
             std::move(fd), wake,
-            [&engine, wake, restart](Fd c) {
+            [&engine, wake, restart](UniqueFd c) {
                 ServeCommands(engine, Transport::Tcp, std::move(c), wake, restart);
             },
             config_.tcp_serial);
         if (config_.module && engine.Id().address) {
-            Fd udp =
+            UniqueFd udp =
                 OpenModuleSocket(module_port_ ? module_port_ : config_.module_port, &port, error);
             if (!udp.Valid()) return false;
             {
@@ -150,24 +150,24 @@ bool SimPrinter::BringUp(std::string* error) {
     if (config_.usb_port) {
         if (!MakeDirs(config_.usb_dir, error)) return false;
         if (!lock_created_) {
-            Fd lock(::open(UsbLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+            UniqueFd lock(::open(UsbLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
             if (!lock.Valid()) {
                 if (error) *error = UsbLockPath() + ": " + std::strerror(errno);
                 return false;
             }
             lock_created_ = true;
         }
-        Fd vendor = OpenUnixListener(UsbVendorPath(), error);
+        UniqueFd vendor = OpenUnixListener(UsbVendorPath(), error);
         if (!vendor.Valid()) return false;
         s->sockets.push_back(UsbVendorPath());
-        s->usb_vendor = std::make_unique<Acceptor>(std::move(vendor), wake, [&engine, wake](Fd c) {
-            ServeVendor(engine, std::move(c), wake);
-        });
-        Fd data = OpenUnixListener(UsbDataPath(), error);
+        s->usb_vendor = std::make_unique<Acceptor>(
+            std::move(vendor), wake,
+            [&engine, wake](UniqueFd c) { ServeVendor(engine, std::move(c), wake); });
+        UniqueFd data = OpenUnixListener(UsbDataPath(), error);
         if (!data.Valid()) return false;
         s->sockets.push_back(UsbDataPath());
         s->usb_data =
-            std::make_unique<Acceptor>(std::move(data), wake, [&engine, wake, restart](Fd c) {
+            std::make_unique<Acceptor>(std::move(data), wake, [&engine, wake, restart](UniqueFd c) {
                 ServeCommands(engine, Transport::Usb, std::move(c), wake, restart);
             });
     }

@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "sim/fd.h"
+#include "platform/unique_fd.h"
 
 namespace prn::sim {
 namespace {
@@ -50,7 +50,7 @@ std::string WithoutSections(const std::string& text, const std::set<std::string>
 
 bool WriteWhole(const std::string& path, const std::string& text, std::string* error) {
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     bool ok = fd.Valid();
     std::size_t done = 0;
     while (ok && done < text.size()) {
@@ -134,7 +134,7 @@ bool WriteSpoolerFile(const std::string& path, const std::vector<SpoolerQueue>& 
         if (q.tcp_address) headers.insert(Header("port", SpoolerPortName(q)));
     }
     for (;;) {
-        Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
         if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX) != 0) {
             if (error) *error = path + ": " + std::strerror(errno);
             return false;

@@ -180,12 +180,9 @@ class FaultsPrinterWorld {
     void Settle() const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         size_t seen = printer_->Packets().size();
-        while (std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const size_t now = printer_->Packets().size();
-            if (now == seen) return;
-            seen = now;
-        }
+        while (std::chrono::steady_clock::now() < end &&
+               printer_->WaitForPackets(seen + 1, std::chrono::milliseconds(100)))
+            seen = printer_->Packets().size();
     }
 
     // The packet record as text, for the message of a failed check.

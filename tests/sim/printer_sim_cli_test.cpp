@@ -67,7 +67,7 @@ class Child {
 
   private:
     pid_t pid_ = -1;
-    Fd out_;
+    UniqueFd out_;
     std::string text_;
 };
 
@@ -135,17 +135,17 @@ TEST(PrinterSimCli, ServesUntilSignalled) {
     ASSERT_NE(out.find("printer-sim: ready"), std::string::npos) << out;
     EXPECT_NE(out.find("TCP 127.3.0.9:9100"), std::string::npos) << out;
 
-    Fd tcp = test::ConnectTcp("127.3.0.9", 9100);
+    UniqueFd tcp = test::ConnectTcp("127.3.0.9", 9100);
     ASSERT_TRUE(tcp.Valid());
     test::SendBytes(tcp.Get(), H("1D 52 82"));
     EXPECT_EQ(test::ReadUntil(tcp.Get(), 11, 5s), H("1D 52 82 06 00 34 37 31 31 00 00"));
-    Fd status = test::ConnectTcp("127.3.0.9", 9100);
+    UniqueFd status = test::ConnectTcp("127.3.0.9", 9100);
     test::SendBytes(status.Get(), H("1C 41 50 00 00 00 00 00"));
     const test::Bytes block = test::ReadUntil(status.Get(), 40, 5s);
     ASSERT_EQ(block.size(), 40u);
     EXPECT_EQ(test::Bytes(block.begin() + 20, block.begin() + 36),
               H("4D 00 03 01 00 00 00 00 45 00 80 06 57 00 00 02"));
-    Fd usb = test::ConnectUnix(dir / "usb/usb7.data");
+    UniqueFd usb = test::ConnectUnix(dir / "usb/usb7.data");
     ASSERT_TRUE(usb.Valid());
     test::SendBytes(usb.Get(), H("1D 57 0D 39 39 00 00 00 00 F3 00"));  // new password "99"
 

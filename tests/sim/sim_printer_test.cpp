@@ -50,7 +50,7 @@ class SimPrinterTest : public ::testing::Test {
     // One conversation: connect, send, read `want` bytes.
     Bytes TcpExchange(const SimPrinter& p, const std::string& address, const Bytes& command,
                       std::size_t want, std::chrono::milliseconds timeout = kWait) {
-        Fd fd = test::ConnectTcp(address, p.TcpPort());
+        UniqueFd fd = test::ConnectTcp(address, p.TcpPort());
         if (!fd.Valid()) return {};
         test::SendBytes(fd.Get(), command);
         return test::ReadUntil(fd.Get(), want, timeout);
@@ -80,7 +80,7 @@ TEST_F(SimPrinterTest, RecordsEveryPacketWithTransportAndConnection) {
     ASSERT_TRUE(p.Start());
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(TcpExchange(p, "127.0.0.2", H("1D 52 82"), 11).size(), 11u);
-    Fd usb = test::ConnectUnix(p.UsbDataPath());
+    UniqueFd usb = test::ConnectUnix(p.UsbDataPath());
     ASSERT_TRUE(usb.Valid());
     test::SendBytes(usb.Get(), H("1D 52 85"));
     EXPECT_EQ(test::ReadMessage(usb.Get(), kWait), H("1D 52 85 06 00 01 00 00 00 01 00"));
@@ -100,10 +100,9 @@ TEST_F(SimPrinterTest, TcpBlockWriteInTwoSendsIsOneCommand) {
     ASSERT_TRUE(p.Start());
     Bytes image(32, 0x5A);
     const Bytes packet = Cat(H("1C 77 4D 04 20 00 00 00"), image);
-    Fd fd = test::ConnectTcp("127.0.0.2", p.TcpPort());
+    UniqueFd fd = test::ConnectTcp("127.0.0.2", p.TcpPort());
     test::SendBytes(fd.Get(), Bytes(packet.begin(), packet.begin() + 20));
-    ASSERT_TRUE(p.WaitForPackets(1, kWait));
-    std::this_thread::sleep_for(50ms);  // two reads on the printer's side
+    ASSERT_TRUE(p.WaitForPackets(1, kWait));  // the first part read: two reads on its side
     test::SendBytes(fd.Get(), Bytes(packet.begin() + 20, packet.end()));
     EXPECT_EQ(test::ReadUntil(fd.Get(), 8, kWait), H("1C 77 4D 04 20 00 00 00"));
     const auto stored = p.Block(BlockSpace::Setting, 0x4D04);
@@ -113,7 +112,7 @@ TEST_F(SimPrinterTest, TcpBlockWriteInTwoSendsIsOneCommand) {
 TEST_F(SimPrinterTest, VersionRecordArrivesInSeveralUsbMessages) {
     SimPrinter p(Usb(1));
     ASSERT_TRUE(p.Start());
-    Fd fd = test::ConnectUnix(p.UsbDataPath());
+    UniqueFd fd = test::ConnectUnix(p.UsbDataPath());
     test::SendBytes(fd.Get(), H("1D 1A 1B 1C 1D 4D 4F 44 45 00"));
     EXPECT_EQ(test::ReadMessage(fd.Get(), kWait), H("1D 1A 1B 1C 1D 4D 4F 44 45 00"));
     test::SendBytes(fd.Get(), H("1D 03 07 01"));
@@ -132,7 +131,7 @@ TEST_F(SimPrinterTest, VersionRecordArrivesInSeveralUsbMessages) {
 TEST_F(SimPrinterTest, UsbVendorRequest) {
     SimPrinter p(Usb(2));
     ASSERT_TRUE(p.Start());
-    Fd fd = test::ConnectUnix(p.UsbVendorPath());
+    UniqueFd fd = test::ConnectUnix(p.UsbVendorPath());
     test::SendBytes(fd.Get(), H("3C 00 22 00"));
     const Bytes reply = test::ReadMessage(fd.Get(), kWait);
     ASSERT_EQ(reply.size(), 41u);
@@ -152,7 +151,7 @@ TEST_F(SimPrinterTest, SecondPrinterOnTheSameUsbPortIsRefusedStaleSocketReplaced
         EXPECT_NE(error.find("another printer"), std::string::npos) << error;
     }
     // A socket file left behind by a printer that died.
-    Fd stale(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+    UniqueFd stale(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     const std::string path = dir_ / "usb/usb4.data";
@@ -197,7 +196,7 @@ TEST_F(SimPrinterTest, RestartTakesEverythingAwayAndBringsItBack) {
     SimPrinter p(c);
     ASSERT_TRUE(p.Start());
     const uint16_t port = p.TcpPort();
-    Fd fd = test::ConnectUnix(p.UsbDataPath());
+    UniqueFd fd = test::ConnectUnix(p.UsbDataPath());
     // ModeSelect 1, ServiceCommand 0x130, ModeSelect 2 in one transfer.
     test::SendBytes(fd.Get(),
                     H("1D 1A 1B 1C 1D 4D 4F 44 45 01 1D 01 30 1D 1A 1B 1C 1D 4D 4F 44 45 02"));
@@ -254,13 +253,13 @@ TEST_F(SimPrinterTest, StopWhileStayingAway) {
 TEST_F(SimPrinterTest, StopEndsOpenConnectionsAndPendingDelays) {
     SimPrinter p(Tcp("127.0.0.3"));
     ASSERT_TRUE(p.Start());
-    Fd idle = test::ConnectTcp("127.0.0.3", p.TcpPort());
+    UniqueFd idle = test::ConnectTcp("127.0.0.3", p.TcpPort());
     ASSERT_TRUE(idle.Valid());
     FaultRule slow;
     slow.kind = FaultKind::Delay;
     slow.delay_ms = 60000;
     p.AddFault(slow);
-    Fd waiting = test::ConnectTcp("127.0.0.3", p.TcpPort());
+    UniqueFd waiting = test::ConnectTcp("127.0.0.3", p.TcpPort());
     test::SendBytes(waiting.Get(), H("1D 52 82"));
     ASSERT_TRUE(p.WaitForPackets(1, kWait));
     p.Stop();  // must not wait for the delay or the idle client
@@ -275,7 +274,7 @@ TEST_F(SimPrinterTest, ConnectionFaultsOverTcp) {
     drop.per_connection = true;
     drop.times = 1;
     p.AddFault(drop);
-    Fd fd = test::ConnectTcp("127.0.0.2", p.TcpPort());
+    UniqueFd fd = test::ConnectTcp("127.0.0.2", p.TcpPort());
     bool closed = false;
     test::ReadUntil(fd.Get(), 1, kWait, &closed);
     EXPECT_TRUE(closed);
@@ -312,14 +311,14 @@ TEST_F(SimPrinterTest, SerialTcpServesConnectionsInTheOrderOpened) {
     c.tcp_serial = true;
     SimPrinter p(c);
     ASSERT_TRUE(p.Start());
-    Fd first = test::ConnectTcp("127.0.0.2", p.TcpPort());
+    UniqueFd first = test::ConnectTcp("127.0.0.2", p.TcpPort());
     ASSERT_TRUE(first.Valid());
     // The second connection waits while the first stays open.
-    Fd second = test::ConnectTcp("127.0.0.2", p.TcpPort());
+    UniqueFd second = test::ConnectTcp("127.0.0.2", p.TcpPort());
     const Bytes status = H("1C 41 50 00 00 00 00 00");
     ASSERT_EQ(::send(second.Get(), status.data(), status.size(), 0), 8);
     EXPECT_FALSE(p.WaitForPackets(1, 200ms));
-    first = Fd();
+    first = UniqueFd();
     EXPECT_TRUE(p.WaitForPackets(1, kWait));
     bool closed = false;
     EXPECT_EQ(test::ReadUntil(second.Get(), 40, kWait, &closed).size(), 40u);
@@ -370,7 +369,7 @@ TEST_F(SimPrinterTest, FirmwareNormalModeOverTcpKeepsTheImage) {
     for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i ^ (i >> 8));
     Bytes all =
         Cat(H("1C 77 46 00 98 13 00 00 46 57 55 50 00 00 00 00 00 00 00 00 00 00 00 00"), file);
-    Fd fd = test::ConnectTcp("127.0.0.2", p.TcpPort());
+    UniqueFd fd = test::ConnectTcp("127.0.0.2", p.TcpPort());
     const std::size_t chunk = all.size() / 100;
     for (std::size_t at = 0; at < all.size(); at += chunk)
         test::SendBytes(
@@ -391,7 +390,7 @@ TEST_F(SimPrinterTest, FirmwareRootModeOverUsb) {
     Bytes file(2000);
     for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 13);
     {
-        Fd fd = test::ConnectUnix(p.UsbDataPath());
+        UniqueFd fd = test::ConnectUnix(p.UsbDataPath());
         for (std::size_t at = 0; at < file.size(); at += 20)
             test::SendBytes(fd.Get(), Bytes(file.begin() + static_cast<std::ptrdiff_t>(at),
                                             file.begin() + static_cast<std::ptrdiff_t>(at + 20)));
@@ -430,7 +429,7 @@ TEST_F(ModuleTest, EveryPrinterAnswersADiscoveryWithItsOwnAddress) {
     SimPrinter a(Module("127.0.0.2")), b(Module("127.0.0.3"));
     ASSERT_TRUE(a.Start());
     ASSERT_TRUE(b.Start());
-    Fd client = test::UdpClient();
+    UniqueFd client = test::UdpClient();
     test::SendTo(client.Get(), H("FF 01 01 02"), "127.255.255.255", port_);
     std::vector<Bytes> records = test::Datagrams(client.Get(), 500ms);
     ASSERT_EQ(records.size(), 2u);
@@ -448,7 +447,7 @@ TEST_F(ModuleTest, StatusQueryAnsweredByItsIdentityOrZeroOnly) {
     ASSERT_TRUE(a.Start());
     ASSERT_TRUE(b.Start());
     a.SetStatus(status::kMainPrinting, status::kErrorNone, status::kWarningRibbonNearEnd);
-    Fd client = test::UdpClient();
+    UniqueFd client = test::UdpClient();
     test::SendTo(client.Get(), Query(a.ModuleIdentity()), "127.255.255.255", port_);
     std::vector<Bytes> replies = test::Datagrams(client.Get(), 500ms);
     ASSERT_EQ(replies.size(), 1u);
@@ -467,7 +466,7 @@ TEST_F(ModuleTest, SilentModuleAndRestartingPrinterAnswerNothing) {
     c.restart_ms = 400;
     SimPrinter p(c);
     ASSERT_TRUE(p.Start());
-    Fd client = test::UdpClient();
+    UniqueFd client = test::UdpClient();
     p.SetModuleSilent(true);
     test::SendTo(client.Get(), H("FF 01 01 02"), "127.0.0.1", port_);
     EXPECT_TRUE(test::Datagrams(client.Get(), 300ms).empty());
@@ -498,7 +497,7 @@ TEST_F(SimPrinterTest, StartsAgainAfterStop) {
     EXPECT_FALSE(Exists(p.UsbLockPath()));
     ASSERT_TRUE(p.Start());
     EXPECT_TRUE(Exists(p.UsbLockPath()));
-    Fd fd = test::ConnectUnix(p.UsbDataPath());
+    UniqueFd fd = test::ConnectUnix(p.UsbDataPath());
     ASSERT_TRUE(fd.Valid());
     for (const char* item : {"1D 52 01", "1D 52 83", "1D 52 85"}) {
         test::SendBytes(fd.Get(), H(item));
@@ -546,14 +545,14 @@ TEST_P(VendorFaults, ApplyToTheVendorChannel) {
     rule.keep_bytes = 5;
     p.AddFault(rule);
     {
-        Fd fd = test::ConnectUnix(p.UsbVendorPath());
+        UniqueFd fd = test::ConnectUnix(p.UsbVendorPath());
         test::SendBytes(fd.Get(), H("3C 00 22 00"));
         bool closed = false;
         const Bytes reply = test::ReadUntil(fd.Get(), 41, 300ms, &closed);
         EXPECT_EQ(reply, GetParam().reply);
         EXPECT_EQ(closed, GetParam().closed);
     }
-    Fd fd = test::ConnectUnix(p.UsbVendorPath());
+    UniqueFd fd = test::ConnectUnix(p.UsbVendorPath());
     test::SendBytes(fd.Get(), H("3C 00 22 00"));
     EXPECT_EQ(test::ReadMessage(fd.Get(), kWait).size(), 41u) << "the fault applied once";
 }
@@ -585,7 +584,7 @@ TEST_F(SimPrinterTest, DroppedConnectionEndsWithoutReset) {
         drop.per_connection = per_connection;
         drop.times = 1;
         p.AddFault(drop);
-        Fd fd = test::ConnectTcp("127.0.0.4", p.TcpPort());
+        UniqueFd fd = test::ConnectTcp("127.0.0.4", p.TcpPort());
         test::SendBytes(fd.Get(), H("1D 52 82 1D 52 85"));
         pollfd pf{fd.Get(), POLLIN, 0};
         ASSERT_EQ(::poll(&pf, 1, 5000), 1);
@@ -606,7 +605,7 @@ TEST_F(SimPrinterTest, StopsWhileAClientReadsNothing) {
     SimConfig c = Usb(10);
     SimPrinter p(c);
     ASSERT_TRUE(p.Start());
-    Fd fd = test::ConnectUnix(p.UsbDataPath());
+    UniqueFd fd = test::ConnectUnix(p.UsbDataPath());
     const Bytes read = H("1C 72 50 00 00 00 00 00");
     // Send until the printer stops taking commands: its replies fill the
     // socket and it waits for room.

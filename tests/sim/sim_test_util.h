@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/fd.h"
+#include "platform/unique_fd.h"
 
 namespace prn::sim::test {
 
@@ -83,22 +83,22 @@ inline Bytes ReadUntil(int fd, std::size_t want, std::chrono::milliseconds timeo
     return out;
 }
 
-inline Fd ConnectTcp(const std::string& address, uint16_t port) {
-    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+inline UniqueFd ConnectTcp(const std::string& address, uint16_t port) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return Fd();
+    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return UniqueFd();
     return fd;
 }
 
-inline Fd ConnectUnix(const std::string& path) {
-    Fd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+inline UniqueFd ConnectUnix(const std::string& path) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return Fd();
+    if (::connect(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return UniqueFd();
     return fd;
 }
 
@@ -116,8 +116,8 @@ inline Bytes ReadMessage(int fd, std::chrono::milliseconds timeout) {
 }
 
 // A UDP socket on 127.0.0.1, any port.
-inline Fd UdpClient() {
-    Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+inline UniqueFd UdpClient() {
+    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     const int on = 1;
     ::setsockopt(fd.Get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     sockaddr_in a{};
@@ -154,7 +154,7 @@ inline std::vector<Bytes> Datagrams(int fd, std::chrono::milliseconds window) {
 
 // A UDP port nobody holds at the moment.
 inline uint16_t FreeUdpPort() {
-    Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a);

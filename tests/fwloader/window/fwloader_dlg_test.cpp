@@ -23,6 +23,7 @@
 #include "fwloader/texts.h"
 #include "fwloader/update_thread.h"
 #include "printer_setup.h"
+#include "tests/support/qt_test_main.h"
 
 namespace prn {
 namespace {
@@ -295,10 +296,8 @@ class FwLoaderDlgTest : public QObject {
 }  // namespace prn
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    prn::SetTiming(prn::test::ShortTiming());
-    prn::FwLoaderDlgTest test;
-    return QTest::qExec(&test, argc, argv);
+    return prn::test::RunQtTests(argc, argv, {[] { return new prn::FwLoaderDlgTest; }},
+                                 [] { prn::SetTiming(prn::test::ShortTiming()); });
 }
 
 #include "fwloader_dlg_test.moc"
