@@ -34,9 +34,7 @@ LinkHandle OpenUsb(const LinkServices& services, const std::string& portName) {
         if (static_cast<size_t>(i) >= list.size()) return kNoLink;
         const auto& itf = list[static_cast<size_t>(i)];
         if (!itf.portNumber) continue;
-        char name[16];
-        std::snprintf(name, sizeof name, "USB%03u", *itf.portNumber);
-        if (portName != name) continue;
+        if (portName != UsbPortName(*itf.portNumber)) continue;
         auto device = services.usb->Open(itf.devicePath, services.usbShare);
         if (!device) return kNoLink;
         return handles::AddUsb(std::move(device));

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "platform/settings.h"
@@ -11,6 +13,9 @@
 
 namespace prn {
 namespace {
+
+// A USB string descriptor holds at most 126 characters.
+constexpr size_t kMaxSerialLength = 126;
 
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
@@ -60,10 +65,24 @@ bool Scan(const std::string& dir, std::string_view prefix, std::string_view suff
     return true;
 }
 
+// The first line of a small text file (a serial number); empty when it
+// cannot be read.
+std::string ReadSerial(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string text(kMaxSerialLength + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    text = text.substr(0, text.find_first_of("\r\n"));
+    if (text.size() > kMaxSerialLength) return {};
+    return text;
+}
+
 }  // namespace
 
-LinuxUsbPrinterDevices::LinuxUsbPrinterDevices(std::string simDir, std::string devRoot)
-    : simDir_(std::move(simDir)), devRoot_(std::move(devRoot)) {}
+LinuxUsbPrinterDevices::LinuxUsbPrinterDevices(std::string simDir, std::string devRoot,
+                                               std::string sysRoot)
+    : simDir_(std::move(simDir)), devRoot_(std::move(devRoot)), sysRoot_(std::move(sysRoot)) {}
 
 bool LinuxUsbPrinterDevices::List(std::vector<UsbInterface>& out) {
     out.clear();
@@ -74,10 +93,18 @@ bool LinuxUsbPrinterDevices::List(std::vector<UsbInterface>& out) {
     const bool nodesRead =
         Scan(devRoot_.empty() ? settings::UsbDevRoot() : devRoot_, "lp", "", S_IFCHR, nodes);
     if (!simsRead && !nodesRead) return false;
-    for (auto& f : sims) out.push_back({std::move(f.path), f.number, {}});
+    for (auto& f : sims) {
+        // usbN.data -> usbN.serial, written by the printer when it has one.
+        const std::string serial = ReadSerial(f.path.substr(0, f.path.size() - 5) + ".serial");
+        out.push_back({std::move(f.path), f.number, serial});
+    }
     for (auto& f : nodes) {
         if (f.number == 0xFFFFFFFFu) continue;  // its Port Number would not fit
-        out.push_back({std::move(f.path), f.number + 1, {}});
+        // The node's interface sits below its USB device, which holds the
+        // serial number string (when the device has one).
+        const std::string serial = ReadSerial(sysRoot_ + "/class/usbmisc/lp" +
+                                              std::to_string(f.number) + "/device/../serial");
+        out.push_back({std::move(f.path), f.number + 1, serial});
     }
     return true;
 }
@@ -89,6 +116,12 @@ std::unique_ptr<UsbDevice> LinuxUsbPrinterDevices::Open(const std::string& devic
     if (S_ISSOCK(st.st_mode)) return usb_detail::OpenSimDevice(devicePath, share);
     if (S_ISCHR(st.st_mode)) return usb_detail::OpenLpDevice(devicePath, share);
     return nullptr;
+}
+
+std::string UsbPortName(uint32_t portNumber) {
+    char name[16];
+    std::snprintf(name, sizeof name, "USB%03u", portNumber);
+    return name;
 }
 
 std::unique_ptr<UsbPrinterDevices> MakeDefaultUsbPrinterDevices() {

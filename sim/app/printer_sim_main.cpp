@@ -30,6 +30,7 @@ const char kUsage[] =
     "                          answers discoveries with it\n"
     "  --port P                TCP port (default 9100)\n"
     "  --usb-port N            a simulated USB printer with Port Number N\n"
+    "  --usb-serial TEXT       the simulated USB printer's serial number\n"
     "  --usb-dir DIR           its device folder (default: $PRNSETUP_USB_DIR, else\n"
     "                          $XDG_RUNTIME_DIR/prnsetup/usb, else /tmp/prnsetup-UID/usb)\n"
     "  --no-module             no network module\n"
@@ -138,6 +139,14 @@ int main(int argc, char** argv) {
         } else if (opt == "--usb-port") {
             if (!ParseInt(value, 1, 999, &n)) return Usage("bad USB port number " + value);
             config.usb_port = static_cast<int>(n);
+        } else if (opt == "--usb-serial") {
+            // Kept to what a USB serial number string holds and a device
+            // URI carries unescaped.
+            if (value.empty() || value.size() > 126 ||
+                value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                        "0123456789-_.") != std::string::npos)
+                return Usage("--usb-serial takes 1 to 126 letters, digits, '-', '_' or '.'");
+            config.usb_serial = value;
         } else if (opt == "--usb-dir") {
             config.usb_dir = value;
         } else if (opt == "--module-port") {
@@ -180,6 +189,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!config.tcp_address && !config.usb_port) return Usage("give --address, --usb-port or both");
+    if (!config.usb_serial.empty() && !config.usb_port)
+        return Usage("--usb-serial needs --usb-port");
     if (!lan_queue.empty() && !(config.tcp_address && config.usb_port))
         return Usage("--lan-queue needs both --address and --usb-port");
     if ((!queue.empty() || !lan_queue.empty()) != !spooler_file.empty())

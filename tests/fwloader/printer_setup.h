@@ -51,7 +51,8 @@ inline Timing ShortTiming() {
 
 class FwPrinterSetup {
   public:
-    FwPrinterSetup()
+    // usbSerial: the USB printer's serial number (none when empty).
+    explicit FwPrinterSetup(const std::string& usbSerial = {})
         : address_(ProcessLoopbackAddress()),
           spoolerEnv_("PRNSETUP_SPOOLER", dir_.File("spooler.conf")),
           usbEnv_("PRNSETUP_USB_DIR", dir_.File("usb")),
@@ -64,6 +65,7 @@ class FwPrinterSetup {
         config.tcp_address = address_;
         config.usb_port = 1;
         config.usb_dir = dir_.File("usb");
+        config.usb_serial = usbSerial;
         config.module = false;
         config.restart_ms = 200;
         printer_ = std::make_unique<sim::SimPrinter>(config);
