@@ -29,5 +29,8 @@ function(prn_test_folder folder)
     PRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PRN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(test_${folder}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${folder} TIMEOUT 300 RESOURCE_LOCK ${folder})
+    PROPERTIES LABELS ${folder} TIMEOUT 300 RESOURCE_LOCK ${folder}
+    # No test may reach the machine's own CUPS scheduler: a test that wants
+    # one starts its own (tests/support/cups) and points CUPS_SERVER at it.
+    ENVIRONMENT "CUPS_SERVER=${PROJECT_BINARY_DIR}/no-cups-scheduler.sock")
 endfunction()

@@ -6,7 +6,8 @@ namespace prn {
 
 LinkServices DefaultLinkServices(UsbShare share) {
     // One spooler and one device list for the life of the process; both
-    // look their sources up afresh on every call.
+    // look their sources up afresh on every call (the spooler even decides
+    // on every call between the description file and CUPS).
     static const std::unique_ptr<Spooler> spooler = MakeDefaultSpooler();
     static const std::unique_ptr<UsbPrinterDevices> usb = MakeDefaultUsbPrinterDevices();
     LinkServices s;

@@ -89,9 +89,7 @@ std::optional<UsbInterface> FindUsbInterface(UsbPrinterDevices& usb, const std::
         if (static_cast<size_t>(i) >= list.size()) return std::nullopt;
         const auto& itf = list[static_cast<size_t>(i)];
         if (!itf.portNumber) continue;
-        char name[16];
-        std::snprintf(name, sizeof name, "USB%03u", *itf.portNumber);
-        if (portName == name) return itf;
+        if (portName == UsbPortName(*itf.portNumber)) return itf;
     }
     return std::nullopt;
 }

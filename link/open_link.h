@@ -7,12 +7,13 @@
 
 #include "link/context.h"
 #include "link/port.h"
+#include "platform/spooler.h"
 
 namespace prn {
 
 // The maker's TCP/IP port monitor, recognised by name or description.
-inline constexpr const char* kMonitorName = "Kelvrix TCP/IP Port Monitor";
-inline constexpr const char* kMonitorDescription = "Kelvrix TCP/IP Port";
+inline constexpr const char* kMonitorName = kKelvrixMonitorName;
+inline constexpr const char* kMonitorDescription = kKelvrixPortDescription;
 inline constexpr uint16_t kPrinterTcpPort = 9100;
 inline constexpr int kMaxUsbInterfaces = 10;
 

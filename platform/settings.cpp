@@ -33,6 +33,10 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
+bool SpoolerFileGiven() {
+    return !Env("PRNSETUP_SPOOLER").empty();
+}
+
 std::string SpoolerFile() {
     std::string set = Env("PRNSETUP_SPOOLER");
     if (!set.empty()) return set;

@@ -8,10 +8,15 @@
 
 namespace prn::settings {
 
-// PRNSETUP_SPOOLER: the spooler description file. Default: the file
+// PRNSETUP_SPOOLER: the spooler description file (the programs read it only
+// when the variable is set; CUPS otherwise). Default: the file
 // $XDG_CONFIG_HOME/prnsetup/spooler.conf ($HOME/.config when XDG_CONFIG_HOME
 // is unset) when it exists, else /etc/prnsetup/spooler.conf.
 std::string SpoolerFile();
+
+// Whether PRNSETUP_SPOOLER is set: the tools then take their queues from the
+// spooler description file instead of CUPS.
+bool SpoolerFileGiven();
 
 // PRNSETUP_USB_DIR: the folder where simulated USB printers register.
 // Default: $XDG_RUNTIME_DIR/prnsetup/usb, else /tmp/prnsetup-<uid>/usb.

@@ -13,6 +13,11 @@
 
 namespace prn {
 
+// The maker's TCP/IP port monitor: a port of it (recognised by this monitor
+// name, or failing that by the description) is a network printer.
+inline constexpr const char* kKelvrixMonitorName = "Kelvrix TCP/IP Port Monitor";
+inline constexpr const char* kKelvrixPortDescription = "Kelvrix TCP/IP Port";
+
 // A queue's level-2 information, the parts the tools use.
 struct QueueInfo {
     std::string portName;
@@ -41,6 +46,7 @@ inline constexpr size_t kXcvAddressOffset = 520;
 // Error codes of a failed XcvGetConfig, with the spooler's values.
 inline constexpr uint32_t kErrorAccessDenied = 5;
 inline constexpr uint32_t kErrorOutOfMemory = 14;
+inline constexpr uint32_t kErrorBadNetName = 67;
 inline constexpr uint32_t kErrorInvalidParameter = 87;
 inline constexpr uint32_t kErrorCanNotComplete = 1003;
 
@@ -93,8 +99,9 @@ class Spooler {
     virtual bool EnumJobStatuses(const std::string& queue, std::vector<uint32_t>& out) = 0;
 };
 
-// The spooler the programs use: the spooler description file named by
-// settings::SpoolerFile(), looked up on every call.
+// The spooler the programs use, chosen on every call: the spooler
+// description file (settings::SpoolerFile()) when PRNSETUP_SPOOLER is set,
+// else the CUPS scheduler libcups finds (CUPS_SERVER, then the system's).
 std::unique_ptr<Spooler> MakeDefaultSpooler();
 
 }  // namespace prn

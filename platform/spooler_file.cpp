@@ -346,8 +346,4 @@ bool SpoolerFile::EnumJobStatuses(const std::string& queue, std::vector<uint32_t
     return false;
 }
 
-std::unique_ptr<Spooler> MakeDefaultSpooler() {
-    return std::make_unique<SpoolerFile>();
-}
-
 }  // namespace prn

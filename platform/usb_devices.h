@@ -19,6 +19,10 @@ struct UsbInterface {
     std::string serialNumber;            // the device's serial number; empty when unknown
 };
 
+// The spooler's name of the USB port with this Port Number: "USB%03u"
+// (1 gives USB001).
+std::string UsbPortName(uint32_t portNumber);
+
 // Shared: PrnSetup, beside other shared openers. Exclusive: FwLoader during
 // an update; refused while anyone else has the device open, and while it
 // holds the device every other opener is refused.

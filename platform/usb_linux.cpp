@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -14,6 +16,9 @@
 
 namespace prn {
 namespace {
+
+// A USB string descriptor holds at most 126 characters.
+constexpr size_t kMaxSerialLength = 126;
 
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
@@ -63,12 +68,23 @@ bool Scan(const std::string& dir, std::string_view prefix, std::string_view suff
     return true;
 }
 
-}  // namespace
+// The first line of a small text file (a serial number); empty when it
+// cannot be read.
+std::string ReadSerial(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string text(kMaxSerialLength + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    text = text.substr(0, text.find_first_of("\r\n"));
+    if (text.size() > kMaxSerialLength) return {};
+    return text;
+}
 
 // The USB interface behind the usblp node lpN as the kernel names it
 // ("1-1.4:1.0"); empty when sysfs does not tell.
-std::string InterfaceOfNode(uint32_t n) {
-    const std::string link = "/sys/class/usbmisc/lp" + std::to_string(n);
+std::string InterfaceOfNode(const std::string& sysRoot, uint32_t n) {
+    const std::string link = sysRoot + "/class/usbmisc/lp" + std::to_string(n);
     char resolved[PATH_MAX];
     if (::realpath(link.c_str(), resolved) == nullptr) return {};
     // .../1-1.4/1-1.4:1.0/usbmisc/lpN
@@ -80,9 +96,14 @@ std::string InterfaceOfNode(uint32_t n) {
     return slash == std::string::npos ? std::string{} : path.substr(slash + 1);
 }
 
+}  // namespace
+
 LinuxUsbPrinterDevices::LinuxUsbPrinterDevices(std::string simDir, std::string devRoot,
-                                               std::string lockDir)
-    : simDir_(std::move(simDir)), devRoot_(std::move(devRoot)), libusb_(std::move(lockDir)) {}
+                                               std::string lockDir, std::string sysRoot)
+    : simDir_(std::move(simDir)),
+      devRoot_(std::move(devRoot)),
+      sysRoot_(std::move(sysRoot)),
+      libusb_(std::move(lockDir)) {}
 
 bool LinuxUsbPrinterDevices::List(std::vector<UsbInterface>& out) {
     out.clear();
@@ -98,14 +119,21 @@ bool LinuxUsbPrinterDevices::List(std::vector<UsbInterface>& out) {
     if (!simsRead && !nodesRead && !realRead) return false;
     for (auto& f : sims) {
         if (f.number >= kLibusbPortFlag) continue;  // libusb's numbers
-        out.push_back({std::move(f.path), f.number, {}});
+        // usbN.data -> usbN.serial, written by the printer when it has one.
+        std::string serial = ReadSerial(f.path.substr(0, f.path.size() - 5) + ".serial");
+        out.push_back({std::move(f.path), f.number, std::move(serial)});
     }
     for (auto& itf : real) out.push_back(std::move(itf));
     for (auto& f : nodes) {
         if (f.number + 1ull >= kLibusbPortFlag) continue;  // libusb's numbers
-        const std::string itf = served.empty() ? std::string{} : InterfaceOfNode(f.number);
+        const std::string itf =
+            served.empty() ? std::string{} : InterfaceOfNode(sysRoot_, f.number);
         if (!itf.empty() && served.count(itf) != 0) continue;  // reached through libusb
-        out.push_back({std::move(f.path), f.number + 1, {}});
+        // The node's interface sits below its USB device, which holds the
+        // serial number string (when the device has one).
+        std::string serial = ReadSerial(sysRoot_ + "/class/usbmisc/lp" +
+                                        std::to_string(f.number) + "/device/../serial");
+        out.push_back({std::move(f.path), f.number + 1, std::move(serial)});
     }
     return true;
 }
@@ -123,6 +151,12 @@ std::unique_ptr<UsbDevice> LinuxUsbPrinterDevices::OpenWaiting(const std::string
     if (S_ISSOCK(st.st_mode)) return usb_detail::OpenSimDevice(devicePath, share);
     if (S_ISCHR(st.st_mode)) return usb_detail::OpenLpDevice(devicePath, share);
     return nullptr;
+}
+
+std::string UsbPortName(uint32_t portNumber) {
+    char name[16];
+    std::snprintf(name, sizeof name, "USB%03u", portNumber);
+    return name;
 }
 
 std::unique_ptr<UsbPrinterDevices> MakeDefaultUsbPrinterDevices() {

@@ -4,12 +4,15 @@
 // - simulated printers registered in a device folder (the device-folder
 //   protocol of docs/architecture.md): usbN.data and usbN.vendor, Unix
 //   SOCK_SEQPACKET sockets, and usbN.lock, a file for advisory flock; Port
-//   Number N, device path the usbN.data socket;
+//   Number N, device path the usbN.data socket; the serial number is the
+//   text of usbN.serial when the printer wrote one;
 // - real printers through libusb (usb_libusb.h): Port Numbers with bit 30
 //   set, device paths "usb:...";
 // - the kernel's usblp nodes lpN under the device root, Port Number N+1,
-//   device path the node, for the printers libusb cannot open (no
-//   permission); the vendor request is unsupported there.
+//   device path the node, the serial number the USB device's from sysfs
+//   (SYSROOT/class/usbmisc/lpN/device/../serial) when it is there, for the
+//   printers libusb cannot open (no permission); the vendor request is
+//   unsupported there.
 //
 // List gives the simulated interfaces first, then libusb's, then the usblp
 // nodes, each in increasing Port Number. Simulated and usblp numbers at or
@@ -43,9 +46,10 @@ inline constexpr int kUsbConnectWaitMs = 1000;
 
 class LinuxUsbPrinterDevices : public UsbPrinterDevices {
   public:
-    // Empty folders: the settings' folders at each call.
+    // Empty folders: the settings' folders at each call. sysRoot: where sysfs
+    // is mounted.
     explicit LinuxUsbPrinterDevices(std::string simDir = {}, std::string devRoot = {},
-                                    std::string lockDir = {});
+                                    std::string lockDir = {}, std::string sysRoot = "/sys");
 
     bool List(std::vector<UsbInterface>& out) override;
     std::unique_ptr<UsbDevice> Open(const std::string& devicePath, UsbShare share) override;
@@ -55,6 +59,7 @@ class LinuxUsbPrinterDevices : public UsbPrinterDevices {
   private:
     std::string simDir_;
     std::string devRoot_;
+    std::string sysRoot_;
     LibusbPrinterDevices libusb_;
 };
 

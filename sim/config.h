@@ -29,6 +29,8 @@ struct SimConfig {
     // Simulated USB printer with this Port Number, registered in usb_dir.
     std::optional<int> usb_port;
     std::string usb_dir;
+    // The USB device's serial number, registered as usbN.serial; empty: none.
+    std::string usb_serial;
 
     // Network module on UDP (0.0.0.0:module_port, SO_REUSEADDR); it runs only
     // with a TCP address, which its discovery records carry.

@@ -29,6 +29,21 @@ bool MakeDirs(const std::string& path, std::string* error) {
     return true;
 }
 
+// Writes the serial number file whole (a temporary name renamed into place).
+bool WriteSerialFile(const std::string& path, const std::string& serial, std::string* error) {
+    const std::string tmp = path + ".new";
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    bool ok = fd.Valid() && ::write(fd.Get(), serial.data(), serial.size()) ==
+                                static_cast<ssize_t>(serial.size());
+    fd = Fd();
+    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        if (error) *error = path + ": " + std::strerror(errno);
+        ::unlink(tmp.c_str());
+    }
+    return ok;
+}
+
 }  // namespace
 
 // Everything that exists while the printer is on line. The wake is declared
@@ -101,7 +116,10 @@ void SimPrinter::Stop() {
     }
     cv_.notify_all();
     supervisor_.join();
-    if (lock_created_) ::unlink(UsbLockPath().c_str());
+    if (lock_created_) {
+        ::unlink(UsbLockPath().c_str());
+        if (!config_.usb_serial.empty()) ::unlink(UsbSerialPath().c_str());
+    }
     lock_created_ = false;
     std::lock_guard l(mu_);
     running_ = false;
@@ -156,6 +174,11 @@ bool SimPrinter::BringUp(std::string* error) {
                 return false;
             }
             lock_created_ = true;
+            // Written before the sockets appear, so a lister that finds the
+            // device finds its serial number too.
+            if (!config_.usb_serial.empty() &&
+                !WriteSerialFile(UsbSerialPath(), config_.usb_serial, error))
+                return false;
         }
         UniqueFd vendor = OpenUnixListener(UsbVendorPath(), error);
         if (!vendor.Valid()) return false;
@@ -264,6 +287,9 @@ std::string SimPrinter::UsbVendorPath() const {
 }
 std::string SimPrinter::UsbLockPath() const {
     return config_.usb_dir + "/usb" + std::to_string(config_.usb_port.value_or(0)) + ".lock";
+}
+std::string SimPrinter::UsbSerialPath() const {
+    return config_.usb_dir + "/usb" + std::to_string(config_.usb_port.value_or(0)) + ".serial";
 }
 
 std::array<uint8_t, 6> SimPrinter::ModuleIdentity() const {

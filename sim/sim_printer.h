@@ -57,6 +57,7 @@ class SimPrinter {
     std::string UsbDataPath() const;
     std::string UsbVendorPath() const;
     std::string UsbLockPath() const;
+    std::string UsbSerialPath() const;
     std::array<uint8_t, 6> ModuleIdentity() const;
 
     // The printer's memory.

@@ -57,6 +57,7 @@ enum OptionId : int {
     kModuleSilent,
     kStatus,
     kLog,
+    kUsbSerial,
 };
 
 struct OptionSpec {
@@ -71,6 +72,7 @@ constexpr OptionSpec kOptions[] = {
      "serve TCP on this loopback address; the module\nanswers discoveries with it"},
     {kPort, "port", "P", "TCP port (default 9100)"},
     {kUsbPort, "usb-port", "N", "a simulated USB printer with Port Number N"},
+    {kUsbSerial, "usb-serial", "TEXT", "the simulated USB printer's serial number"},
     {kUsbDir, "usb-dir", "DIR",
      "its device folder (default: $PRNSETUP_USB_DIR, else\n"
      "$XDG_RUNTIME_DIR/prnsetup/usb, else /tmp/prnsetup-UID/usb)"},
@@ -262,12 +264,23 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine* cl) {
             case kLog:
                 config.log_file = value;
                 break;
+            case kUsbSerial:
+                // Kept to what a USB serial number string holds and a device
+                // URI carries unescaped.
+                if (value.empty() || value.size() > 126 ||
+                    value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789-_.") != std::string::npos)
+                    return Usage("--usb-serial takes 1 to 126 letters, digits, '-', '_' or '.'");
+                config.usb_serial = value;
+                break;
             default:
                 return Usage(std::string("unhandled option ") + argv[optind - 1]);
         }
     }
     if (optind < argc) return Usage(std::string("unknown argument ") + argv[optind]);
     if (!config.tcp_address && !config.usb_port) return Usage("give --address, --usb-port or both");
+    if (!config.usb_serial.empty() && !config.usb_port)
+        return Usage("--usb-serial needs --usb-port");
     if (!cl->lan_queue.empty() && !(config.tcp_address && config.usb_port))
         return Usage("--lan-queue needs both --address and --usb-port");
     if ((!cl->queue.empty() || !cl->lan_queue.empty()) != !cl->spooler_file.empty())

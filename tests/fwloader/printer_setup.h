@@ -52,8 +52,9 @@ inline Timing ShortTiming() {
 class FwPrinterSetup {
   public:
     // restartAfterFirmware: the printer restarts as soon as it holds a whole
-    // Normal-mode image, closing the link without its answer.
-    explicit FwPrinterSetup(bool restartAfterFirmware = false)
+    // Normal-mode image, closing the link without its answer. usbSerial: the
+    // USB printer's serial number (none when empty).
+    explicit FwPrinterSetup(bool restartAfterFirmware = false, const std::string& usbSerial = {})
         : address_(ProcessLoopbackAddress()),
           spoolerEnv_("PRNSETUP_SPOOLER", dir_.File("spooler.conf")),
           usbEnv_("PRNSETUP_USB_DIR", dir_.File("usb")),
@@ -66,6 +67,7 @@ class FwPrinterSetup {
         config.tcp_address = address_;
         config.usb_port = 1;
         config.usb_dir = dir_.File("usb");
+        config.usb_serial = usbSerial;
         config.module = false;
         config.restart_ms = 200;
         config.restart_after_firmware = restartAfterFirmware;

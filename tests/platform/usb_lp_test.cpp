@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/settings.h"
 #include "platform/unique_fd.h"
 #include "platform/usb_linux.h"
@@ -60,6 +62,27 @@ TEST_F(UsbLp, NodeLpNHasPortNumberNPlusOne) {
     ASSERT_TRUE(MakeDefaultUsbPrinterDevices()->List(list));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].devicePath, node);
+}
+
+// sysfs as the kernel lays it out: the usbmisc class entry of lpN links to
+// its interface, whose parent USB device holds the serial string.
+TEST_F(UsbLp, SerialNumberComesFromTheUsbDeviceInSysfs) {
+    test::TempDir sys;
+    const std::string device = sys.File("devices/usb1/1-1");
+    std::filesystem::create_directories(device + "/1-1:1.0");
+    std::filesystem::create_directories(sys.File("class/usbmisc/lp4"));
+    std::filesystem::create_symlink(device + "/1-1:1.0", sys.File("class/usbmisc/lp4/device"));
+    LinuxUsbPrinterDevices withSys{simDir.Path(), devRoot.Path(), {}, sys.Path()};
+
+    std::vector<UsbInterface> list;
+    ASSERT_TRUE(withSys.List(list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].serialNumber, "");  // a device without a serial string
+
+    sys.Write("devices/usb1/1-1/serial", "A1B2C3\n");
+    ASSERT_TRUE(withSys.List(list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].serialNumber, "A1B2C3");
 }
 
 TEST_F(UsbLp, WritesAndReadsPassThroughTheNode) {

@@ -92,6 +92,23 @@ TEST_F(UsbSim, NumbersOfTheLibusbRangeAreLeftOut) {
     EXPECT_EQ(list[1].devicePath, highest.DataPath());
 }
 
+TEST_F(UsbSim, SerialNumbersComeFromTheSerialFilesOnly) {
+    FakeUsbPrinter two(dir.Path(), 2);
+    FakeUsbPrinter four(dir.Path(), 4);
+    dir.Write("usb2.serial", "KVX-0002\n");
+    dir.Write("usb4.serial", std::string(127, 'x'));  // longer than USB allows
+    dir.Write("usb7.serial", "NO-DEVICE");            // a file without a printer
+
+    std::vector<UsbInterface> list;
+    ASSERT_TRUE(devices.List(list));
+    ASSERT_EQ(list.size(), 3u);
+    const std::pair<uint32_t, std::string> want[] = {{2, "KVX-0002"}, {3, ""}, {4, ""}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list[i].portNumber, want[i].first);
+        EXPECT_EQ(list[i].serialNumber, want[i].second);
+    }
+}
+
 TEST_F(UsbSim, MissingFoldersGiveAnEmptyList) {
     LinuxUsbPrinterDevices none(dir.File("absent"), devRoot.File("absent"));
     std::vector<UsbInterface> list{{"x", 1, {}}};

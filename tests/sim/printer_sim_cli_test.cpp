@@ -171,5 +171,31 @@ TEST(PrinterSimCli, ServesUntilSignalled) {
     EXPECT_NE(ReadFile(dir / "state").find("item 82 39 39 00 00 00 00"), std::string::npos);
 }
 
+// The USB serial number: registered beside the sockets while the printer
+// runs, refused when it would not fit a USB string or a device URI.
+TEST(PrinterSimCli, UsbSerialIsRegisteredWhileThePrinterRuns) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--usb-port", "3", "--usb-serial", "A B"},
+        {"--usb-port", "3", "--usb-serial", "A&serial=B"},
+        {"--usb-port", "3", "--usb-serial", std::string(127, 'x')},
+        {"--address", "127.0.0.2", "--usb-serial", "A1"},  // no USB printer
+    };
+    for (const auto& args : bad) {
+        Child c(args);
+        const std::string out = c.ReadUntil("\x01");
+        EXPECT_EQ(c.Wait(), 2) << out;
+        EXPECT_NE(out.find("--usb-serial"), std::string::npos) << out;
+    }
+
+    test::TempDir dir;
+    Child c({"--usb-port", "3", "--usb-serial", "KVX-00_1.2", "--usb-dir", dir / "usb"});
+    const std::string out = c.ReadUntil("ready");
+    ASSERT_NE(out.find("printer-sim: ready"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(dir / "usb/usb3.serial"), "KVX-00_1.2");
+    c.Signal(SIGTERM);
+    EXPECT_EQ(c.Wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "usb/usb3.serial"));
+}
+
 }  // namespace
 }  // namespace prn::sim
