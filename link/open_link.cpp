@@ -24,24 +24,13 @@ bool StartsWith(const std::string& s, const char* prefix) {
     return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// The USB device lookup: the first ten interfaces, matched by "USB%03d" of
-// their Port Number against the queue's port name.
 LinkHandle OpenUsb(const LinkServices& services, const std::string& portName) {
     if (services.usb == nullptr) return kNoLink;
-    std::vector<UsbInterface> list;
-    if (!services.usb->List(list)) return kNoLink;
-    for (int i = 0; i < kMaxUsbInterfaces; ++i) {
-        if (static_cast<size_t>(i) >= list.size()) return kNoLink;
-        const auto& itf = list[static_cast<size_t>(i)];
-        if (!itf.portNumber) continue;
-        char name[16];
-        std::snprintf(name, sizeof name, "USB%03u", *itf.portNumber);
-        if (portName != name) continue;
-        auto device = services.usb->Open(itf.devicePath, services.usbShare);
-        if (!device) return kNoLink;
-        return handles::AddUsb(std::move(device));
-    }
-    return kNoLink;
+    const auto itf = FindUsbInterface(*services.usb, portName);
+    if (!itf) return kNoLink;
+    auto device = services.usb->Open(itf->devicePath, services.usbShare);
+    if (!device) return kNoLink;
+    return handles::AddUsb(std::move(device));
 }
 
 // The raw TCP connection to port 9100, waiting for the connect up to the
@@ -81,6 +70,31 @@ PortKind ClassifyPortPrefix(const std::string& portName) {
     return PortKind::None;
 }
 
+std::optional<PortKind> ClassifyListedPort(const std::vector<PortRecord>& records,
+                                           const std::string& portName) {
+    const auto it = std::find_if(records.begin(), records.end(),
+                                 [&](const PortRecord& r) { return r.name == portName; });
+    if (it == records.end()) return PortKind::None;
+    if (it->monitor == kMonitorName || it->description == kMonitorDescription)
+        return PortKind::Network;
+    return std::nullopt;
+}
+
+// The first ten interfaces, matched by "USB%03u" of their Port Number.
+std::optional<UsbInterface> FindUsbInterface(UsbPrinterDevices& usb, const std::string& portName) {
+    std::vector<UsbInterface> list;
+    if (!usb.List(list)) return std::nullopt;
+    for (int i = 0; i < kMaxUsbInterfaces; ++i) {
+        if (static_cast<size_t>(i) >= list.size()) return std::nullopt;
+        const auto& itf = list[static_cast<size_t>(i)];
+        if (!itf.portNumber) continue;
+        char name[16];
+        std::snprintf(name, sizeof name, "USB%03u", *itf.portNumber);
+        if (portName == name) return itf;
+    }
+    return std::nullopt;
+}
+
 bool ReadPortAddress(Spooler& spooler, const std::string& portName, bool serverAccess,
                      std::string& address) {
     address.clear();
@@ -110,16 +124,13 @@ int OpenLink(LinkContext& context, const std::string& queue, LinkHandle* handleO
     PortKind kind = ClassifyPortPrefix(portName);
     if (kind == PortKind::None) {
         if (!services.spooler->EnumPorts(context.portRecords)) return 0;
-        const auto it = std::find_if(context.portRecords.begin(), context.portRecords.end(),
-                                     [&](const PortRecord& r) { return r.name == portName; });
-        if (it == context.portRecords.end()) {
+        const auto listed = ClassifyListedPort(context.portRecords, portName);
+        if (!listed) return 0;
+        if (*listed == PortKind::None) {
             *kindOut = PortKind::None;
             return 1;
         }
-        if (it->monitor == kMonitorName || it->description == kMonitorDescription)
-            kind = PortKind::Network;
-        else
-            return 0;
+        kind = *listed;
     }
 
     switch (kind) {

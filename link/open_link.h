@@ -1,7 +1,9 @@
 #pragma once
 // Resolves a printer queue to the connection behind its port and opens it.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "link/context.h"
 #include "link/port.h"
@@ -31,6 +33,17 @@ int OpenLink(LinkContext& context, const std::string& queue, LinkHandle* handleO
 // Classifies a port name (case-sensitive prefixes "USB", "LPT", "COM").
 // Other names need the port records: kind None.
 PortKind ClassifyPortPrefix(const std::string& portName);
+
+// The kind of a port that ClassifyPortPrefix left as None, from the port
+// records: None when no record lists it, Network for a port of the maker's
+// monitor (by monitor name, else description), nullopt for another monitor's.
+std::optional<PortKind> ClassifyListedPort(const std::vector<PortRecord>& records,
+                                           const std::string& portName);
+
+// The USB device lookup: among the first kMaxUsbInterfaces interfaces, the
+// one whose Port Number formats ("USB%03u") to portName; nullopt when none
+// does or no list can be made.
+std::optional<UsbInterface> FindUsbInterface(UsbPrinterDevices& usb, const std::string& portName);
 
 // Reads the printer's address from the port monitor's configuration:
 // UTF-16 text at byte 520, converted to the code page and cut at 31
