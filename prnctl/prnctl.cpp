@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -269,6 +270,13 @@ int Run(const std::vector<std::string>& args, const Io& io) {
         body = [&](const std::string& q) { return StatusCommand(env, q); };
     } else if (*read) {
         command = "read";
+        if (!category.empty()) {
+            const TextCatalogue catalogue;
+            const auto rows = ModeRows(mode.service, catalogue);
+            if (std::none_of(rows.begin(), rows.end(),
+                             [&](const NamedRow& r) { return r.categoryName == category; }))
+                return usage("no category \"" + category + "\" in this mode");
+        }
         if (auto bad = needPassword()) return *bad;
         body = [&](const std::string& q) { return ReadCommand(env, q, mode, category); };
     } else if (*get) {

@@ -341,6 +341,7 @@ TEST_F(PrnctlWorld, ListAndUsage) {
         {{"export", "Usb", "Lan", dir_.File("plain.ccfg")}, 2},
         {{"firmware", "Usb", dir_.File("missing.mot")}, 2},
         {{"--jobs", "0", "status", "Usb"}, 2},
+        {{"read", "Usb", "--category", "No Such Category"}, 2},
         {{"--help"}, 0},
         {{"read", "--help"}, 0},
         {{"--version"}, 0},
