@@ -82,6 +82,11 @@ int Run(const std::vector<std::string>& args, const Io& io) {
         "line, for one printer or many side by side",
         "prnctl"};
     app.set_version_flag("--version", std::string("prnctl ") + PRNCTL_VERSION);
+    app.footer(
+        "Data goes to stdout, messages to stderr. Exit status: 0 every printer succeeded, 1 at "
+        "least one failed or was skipped (a queue that is printing is never touched), 2 usage "
+        "error. Passwords come from --password-file, PRNCTL_PASSWORD (PRNCTL_NEW_PASSWORD) or a "
+        "prompt without echo, never from an argument. See prnctl(1).");
     app.require_subcommand(1);
     app.fallthrough();
     bool json = false;

@@ -110,6 +110,9 @@ class PrnctlWorld : public ::testing::Test {
         c.module_port = kPrnctlModulePort;
         c.restart_ms = 200;
         c.piece_gap_ms = 2;
+        // One connection at a time, in order, as a real printer takes them
+        // (a mode switch sent and closed must not overtake the next command).
+        c.tcp_serial = true;
         auto p = std::make_unique<sim::SimPrinter>(c);
         std::string error;
         EXPECT_TRUE(p->Start(&error)) << error;
