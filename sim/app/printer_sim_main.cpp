@@ -56,6 +56,9 @@ const char kUsage[] =
     "                          status codes in hexadecimal (default 4D000201,45000000,57000000:\n"
     "                          ready print, no error, no warning)\n"
     "  --log FILE              log every packet received (secrets masked)\n"
+    "  --job-dir DIR           take print data: the bytes of a connection from the\n"
+    "                          first one that is not a command to its end are kept\n"
+    "                          as DIR/job-NNNN.prn (the log shows each job's size)\n"
     "  --help                  show this help\n"
     "\n"
     "The module checks the login of status queries against PRNSETUP_MODULE_LOGIN\n"
@@ -175,6 +178,8 @@ int main(int argc, char** argv) {
             faults.push_back(*rule);
         } else if (opt == "--log") {
             config.log_file = value;
+        } else if (opt == "--job-dir") {
+            config.job_dir = value;
         } else {
             return Usage("unknown option " + opt);
         }
