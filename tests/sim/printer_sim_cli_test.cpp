@@ -97,6 +97,8 @@ TEST(PrinterSimCli, BadArgumentsExitWithTwo) {
         {"--address", "127.0.0.2", "--queue", "Q"},
         {"--address", "127.0.0.2", "--bogus", "x"},
         {"--address", "127.0.0.2", "--status", "4D,1"},
+        {"--address", "127.0.0.2", "stray"},
+        {"--address=127.0.0.2", "--port", "0"},
     };
     for (const auto& args : cases) {
         Child c(args);
