@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,8 @@ class PrivateCupsd {
             error_ = "no temporary folder";
             return;
         }
+        // The scheduler runs its backends as lp, which must reach them.
+        ::chmod(dir_.Path().c_str(), 0711);
         std::vector<std::string> argv{
             std::string(PRN_SOURCE_DIR) + "/tests/support/cups/private-cupsd", "--stubs",
             dir_.File("cups")};
