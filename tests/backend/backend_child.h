@@ -15,7 +15,9 @@
 
 namespace prn::test {
 
-inline std::string KelvrixPath() { return std::string(PRN_BINARY_DIR) + "/backend/kelvrix"; }
+inline std::string KelvrixPath() {
+    return std::string(PRN_BINARY_DIR) + "/backend/kelvrix";
+}
 
 class BackendChild {
   public:

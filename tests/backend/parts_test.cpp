@@ -80,7 +80,7 @@ std::vector<uint8_t> StatusBytes(uint32_t main, uint32_t error, uint32_t warning
 
 // What the backend sends is what PrnSetup's own parser reads back.
 TEST(PrinterState, UpdateMessageReadsBackInPrnSetup) {
-    ::setenv("PRNSETUP_DATA_DIR", PRN_SOURCE_DIR "/data", 1);
+    const test::ScopedEnv dataDir("PRNSETUP_DATA_DIR", std::string(PRN_SOURCE_DIR "/data"));
     const auto bytes = StatusBytes(0x4D000301, 0x45000000, 0x57000001, 3550, 12000);
     PrinterState s;
     ASSERT_TRUE(DecodePrinterState(bytes.data(), bytes.size(), s));
