@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -100,7 +101,7 @@ class BackendRun : public ::testing::Test {
 TEST_F(BackendRun, PausesPrintsUpdatesAndResumes) {
     const std::string data = RandomData(300 * 1024);
     const std::string file = dir_.Write("job.bin", data);
-    bool printedBeforePause = true;
+    std::atomic<bool> printedBeforePause{true};
     FakePrnSetup prnsetup(pipes_, kQueue, true, [&] { printedBeforePause = AnyJobData(); });
     ASSERT_TRUE(prnsetup.Ok()) << prnsetup.Error();
 
