@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "backend/status_pipes.h"
 #include "backend/uri_spooler.h"
 #include "link/handles.h"
+#include "link/module.h"
+#include "link/module_lookup.h"
 #include "link/open_link.h"
 #include "link/status_query.h"
 #include "link/timing.h"
@@ -41,17 +45,16 @@ std::string Join(const std::set<std::string>& items, const char* sign) {
 // connection) and tells CUPS and the paused PrnSetups when it changes.
 class StatusReporter {
   public:
-    StatusReporter(const LinkServices& services, JobPipes& pipes)
-        : services_(services), pipes_(pipes) {}
+    // address: a network printer's IPv4 address; empty for USB.
+    StatusReporter(const LinkServices& services, JobPipes& pipes, std::string address)
+        : services_(services), pipes_(pipes), address_(std::move(address)) {}
 
     // One read; true when the printer answered.
     bool Poll() {
-        LinkContext context(services_);
         uint8_t bytes[kDeviceStatusSize] = {};
         int length = 0;
         PrinterState state;
-        if (QueryDeviceStatus(context, kQueueName, bytes, &length) != 1 ||
-            !DecodePrinterState(bytes, static_cast<size_t>(length), state))
+        if (!Read(bytes, length) || !DecodePrinterState(bytes, static_cast<size_t>(length), state))
             return false;
         if (known_ && state == last_) return true;
         pipes_.Update(UpdateStatusMessage(state));
@@ -84,8 +87,48 @@ class StatusReporter {
     ~StatusReporter() { Stop(); }
 
   private:
+    // A network printer: its module's status query, with the module found
+    // once per job (a discovery that stops at the printer's record instead
+    // of waiting out the silence after the last one). A USB printer, or a
+    // module not found: QueryDeviceStatus as the status monitor uses it.
+    bool Read(uint8_t* bytes, int& length) {
+        if (!address_.empty()) {
+            if (!module_) module_ = FindModule();
+            if (module_) {
+                ModuleClient client;
+                if (client.QueryStatus(*module_, bytes, kDeviceStatusSize, length) ==
+                    QueryResult::Answered)
+                    return true;
+                module_.reset();  // found again at the next read
+            }
+        }
+        LinkContext context(services_);
+        return QueryDeviceStatus(context, kQueueName, bytes, &length) == 1;
+    }
+
+    std::optional<ModuleRecord> FindModule() const {
+        for (const std::string& local : ModuleLocalAddresses()) {
+            ModuleClient client;
+            client.SetLocalAddress(local);
+            if (client.StartDiscovery() != DiscoveryResult::Started) continue;
+            ModuleRecord record{};
+            for (;;) {
+                if (client.NextRecord(record)) {
+                    if (ModuleRecordAddress(record) == address_) return record;
+                    continue;
+                }
+                if (!client.Busy() && !client.NextRecord(record)) break;
+                if (ModuleRecordAddress(record) == address_) return record;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        return std::nullopt;
+    }
+
     const LinkServices& services_;
     JobPipes& pipes_;
+    const std::string address_;
+    std::optional<ModuleRecord> module_;
     Event stop_;
     std::thread thread_;
     PrinterState last_;
@@ -177,7 +220,8 @@ int RunJob(const JobArgs& args, const std::string& deviceUri, const std::string&
     LinkGuard guard(context, handle, kind);
     CupsLine("STATE: -offline-report");
 
-    StatusReporter status(services, pipes);
+    StatusReporter status(services, pipes,
+                          uri->kind == DeviceUri::Kind::Network ? printerName : std::string());
     status.Start(CurrentTiming().statusPollMs);
 
     // With a file the copies are ours to make; from standard input once.

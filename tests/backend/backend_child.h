@@ -22,12 +22,13 @@ inline std::string KelvrixPath() {
 class BackendChild {
   public:
     // feedStdin: the test writes standard input (Write, CloseInput).
+    // program: another program to run the same way (PrnSetup).
     BackendChild(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                 bool feedStdin = false) {
+                 bool feedStdin = false, const std::string& program = KelvrixPath()) {
         int out[2], in[2] = {-1, -1};
         if (::pipe2(out, O_CLOEXEC) != 0) return;
         if (feedStdin && ::pipe2(in, O_CLOEXEC) != 0) return;
-        std::vector<std::string> argv{KelvrixPath()};
+        std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> a, e;
         for (auto& s : argv) a.push_back(s.data());
@@ -87,6 +88,7 @@ class BackendChild {
         input_ = -1;
     }
     void Terminate() { ::kill(pid_, SIGTERM); }
+    void Kill() { ::kill(pid_, SIGKILL); }
 
     // The exit status (-1 when killed by a signal); joins the output reader.
     int Wait() {

@@ -9,12 +9,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "backend_child.h"
 #include "fake_prnsetup.h"
+#include "sim/printer_data.h"
 #include "sim/sim_printer.h"
+#include "sim/types.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/support/cups/private_cupsd.h"
 
@@ -110,7 +114,7 @@ class CupsPrinting : public ::testing::Test {
                          "SetEnv PRNSETUP_DATA_DIR " PRN_SOURCE_DIR
                          "/data\n"
                          "SetEnv PRNSETUP_PIPE_DIR " +
-                             pipes_ + "\nSetEnv PRNSETUP_PIPE_ACK_MS 3000\n"};
+                             pipes_ + "\nSetEnv PRNSETUP_PIPE_ACK_MS 10000\n"};
     PrivateCupsd cupsd_{"JobRetryInterval 1\nJobRetryLimit 1000\n",
                         {"kelvrix=" + RootBackend(dir_)}};
     std::unique_ptr<sim::SimPrinter> printer_;
@@ -161,6 +165,108 @@ TEST_F(CupsPrinting, StoppedPrinterKeepsTheJobUntilItIsBack) {
     const auto jobs = Jobs();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_TRUE(ReadAll(jobs[0]) == ReadAll(file));
+}
+
+// PrnSetup itself, offscreen, on the same queue: it pauses before the first
+// byte reaches the printer, sends the printer nothing while the job arrives,
+// and polls again afterwards.
+TEST_F(CupsPrinting, RunningPrnSetupYieldsToTheJob) {
+    const std::string prnsetupPath = PRN_BINARY_DIR "/window/PrnSetup";
+    if (::access(prnsetupPath.c_str(), X_OK) != 0) GTEST_SKIP() << "PrnSetup is not built";
+    ASSERT_TRUE(StartPrinter());
+    const std::string spooler = dir_.Write(
+        "spooler.conf",
+        std::string("[queue \"") + kQueue + "\"]\nport = KVX_" + kAddress + "\n[port \"KVX_" +
+            kAddress + "\"]\nmonitor = Kelvrix TCP/IP Port Monitor\naddress = " + kAddress + "\n");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("PRNSETUP_", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            env.push_back(entry);
+    }
+    const std::vector<std::string> mine{"QT_QPA_PLATFORM=offscreen",
+                                        "PRNSETUP_SPOOLER=" + spooler,
+                                        "PRNSETUP_PIPE_DIR=" + pipes_,
+                                        "PRNSETUP_DATA_DIR=" PRN_SOURCE_DIR "/data",
+                                        "PRNSETUP_MODULE_DEST=127.255.255.255",
+                                        "PRNSETUP_MODULE_LOCAL=127.0.0.1"};
+    env.insert(env.end(), mine.begin(), mine.end());
+    BackendChild prnsetup({kQueue}, env, false, prnsetupPath);
+
+    auto tcpPackets = [&] {
+        std::vector<std::chrono::steady_clock::time_point> times;
+        for (const auto& p : printer_->Packets())
+            if (p.transport == sim::Transport::Tcp) times.push_back(p.time);
+        return times;
+    };
+    // PrnSetup serves its pipe and has read the printer.
+    const std::string socket = pipes_ + "/" + kQueue + "namedpipe";
+    for (int i = 0; i < 300 && (::access(socket.c_str(), F_OK) != 0 || tcpPackets().empty()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(::access(socket.c_str(), F_OK), 0) << "PrnSetup serves no pipe";
+    ASSERT_FALSE(tcpPackets().empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // its first read ends
+
+    // When the printer reports "printing" (a job arriving).
+    std::atomic<bool> sampling{true};
+    std::mutex mu;
+    std::optional<std::chrono::steady_clock::time_point> printingFrom, printingTo;
+    std::thread sampler([&] {
+        while (sampling.load()) {
+            const auto block = printer_->Block(sim::BlockSpace::Status, sim::kStatusBlock);
+            if (block && (*block)[sim::kStatusMain + 3] == 0x01 &&
+                (*block)[sim::kStatusMain + 2] == 0x03) {
+                std::lock_guard l(mu);
+                if (!printingFrom) printingFrom = std::chrono::steady_clock::now();
+                printingTo = std::chrono::steady_clock::now();
+            }
+            std::this_thread::yield();  // a job on loopback arrives in milliseconds
+        }
+    });
+    const std::string file = Data(4 * 1024 * 1024);
+    const std::string id = Print(file);
+    const bool completed = !id.empty() && WaitCompleted(id, 30);
+    const auto done = std::chrono::steady_clock::now();
+    sampling = false;
+    sampler.join();
+    ASSERT_TRUE(completed) << ReadAll(cupsd_.Dir() + "/log/error_log");
+
+    const std::string log = ReadAll(cupsd_.Dir() + "/log/error_log");
+    EXPECT_NE(log.find("PrnSetup paused (" + pipes_ + ")"), std::string::npos)
+        << "the running PrnSetup acknowledged the pause\n"
+        << [&] {
+               std::string lines;
+               for (size_t at = 0; at < log.size();) {
+                   size_t end = log.find('\n', at);
+                   if (end == std::string::npos) end = log.size();
+                   const std::string line = log.substr(at, end - at);
+                   if (line.find("[Job") != std::string::npos &&
+                       line.find("envp") == std::string::npos &&
+                       line.find("Sending copy") == std::string::npos)
+                       lines += line + "\n";
+                   at = end + 1;
+               }
+               return lines;
+           }();
+    EXPECT_EQ(log.find("WARNING: PrnSetup not resumed"), std::string::npos);
+    const auto jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(ReadAll(jobs[0]) == ReadAll(file));
+    {
+        std::lock_guard l(mu);
+        ASSERT_TRUE(printingFrom.has_value()) << "the printer reported printing";
+        for (const auto& t : tcpPackets())
+            EXPECT_FALSE(t >= *printingFrom && t <= *printingTo)
+                << "PrnSetup talked to the printer during the job";
+    }
+    // Resumed: it polls the printer again (every 3 s).
+    bool polled = false;
+    for (int i = 0; i < 400 && !polled; ++i) {
+        for (const auto& t : tcpPackets()) polled = polled || t > done;
+        if (!polled) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(polled) << "PrnSetup polls again after the job";
+    prnsetup.Terminate();
 }
 
 }  // namespace
