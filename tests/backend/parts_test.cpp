@@ -11,6 +11,8 @@
 #include "backend/device_uri.h"
 #include "backend/printer_state.h"
 #include "backend/status_pipes.h"
+#include "backend/uri_spooler.h"
+#include "link/open_link.h"
 #include "tests/platform/temp_dir.h"
 #include "window/status_update.h"
 
@@ -148,6 +150,51 @@ TEST(PipeFolders, FoundPerUserAndChecked) {
     EXPECT_FALSE(safe[foreign]);  // not owned by the user it stands for
     EXPECT_FALSE(safe[open]);     // open to others
     EXPECT_FALSE(safe[link]);     // a symbolic link
+}
+
+class ListedUsb : public UsbPrinterDevices {
+  public:
+    explicit ListedUsb(std::vector<UsbInterface> list) : list_(std::move(list)) {}
+    bool List(std::vector<UsbInterface>& out) override {
+        out = list_;
+        return true;
+    }
+    std::unique_ptr<UsbDevice> Open(const std::string&, UsbShare) override { return nullptr; }
+
+  private:
+    std::vector<UsbInterface> list_;
+};
+
+// The USB form finds the port the link opens: by serial number, among the
+// interfaces the link examines, and only one with a Port Number.
+TEST(UriSpooler, UsbSerialToPort) {
+    std::vector<UsbInterface> list{
+        {"/a", 1, "SN-A"}, {"/b", std::nullopt, "SN-B"}, {"/c", 3, "SN-C"}};
+    for (int i = 0; i < 10; ++i) list.push_back({"/x", 20 + i, "filler"});
+    list.push_back({"/late", 40, "SN-LATE"});
+    ListedUsb usb(list);
+    EXPECT_EQ(UsbPortOfSerial(usb, "SN-C"), "USB003");
+    EXPECT_EQ(UsbPortOfSerial(usb, "SN-A"), "USB001");
+    EXPECT_EQ(UsbPortOfSerial(usb, "SN-B"), "");     // no Port Number
+    EXPECT_EQ(UsbPortOfSerial(usb, "SN-LATE"), "");  // past what the link examines
+    EXPECT_EQ(UsbPortOfSerial(usb, "sn-c"), "");
+    EXPECT_EQ(UsbPortOfSerial(usb, ""), "");
+}
+
+// The network form is a port of the maker's monitor whose configuration
+// answers the address where the link reads it.
+TEST(UriSpooler, NetworkPortAnswersItsAddress) {
+    UriSpooler spooler = UriSpooler::Network("127.0.0.110");
+    const auto info = spooler.GetQueueInfo(kQueueName);
+    ASSERT_TRUE(info);
+    std::string address;
+    ASSERT_TRUE(ReadPortAddress(spooler, info->portName, true, address));
+    EXPECT_EQ(address, "127.0.0.110");
+    std::vector<PortRecord> ports;
+    ASSERT_TRUE(spooler.EnumPorts(ports));
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].monitor, kMonitorName);
+    EXPECT_FALSE(spooler.GetQueueInfo("other"));
 }
 
 }  // namespace
