@@ -123,6 +123,13 @@ class PipeClient {
     // when no server serves the pipe, or it is still busy when the wait ends.
     bool Connect(const std::string& queueName, int busyWaitMs);
     bool Connect(const std::string& dir, const std::string& queueName, int busyWaitMs);
+    // Connects to the socket at path itself (a path the caller built and
+    // checked, e.g. through an open folder descriptor).
+    bool ConnectPath(const std::string& path, int busyWaitMs);
+
+    // The user id of the process serving the connected socket (SO_PEERCRED);
+    // -1 when not connected or unknown.
+    long PeerUid() const;
 
     // Sends text as one message of UTF-16LE code units, no terminator. True
     // when the whole message was sent (within kPipeSendWaitMs).

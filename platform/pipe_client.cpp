@@ -18,6 +18,19 @@ bool PipeClient::Connect(const std::string& dir, const std::string& queueName, i
     return fd_.Valid();
 }
 
+bool PipeClient::ConnectPath(const std::string& path, int busyWaitMs) {
+    fd_ = ConnectSeqPacket(path, busyWaitMs);
+    return fd_.Valid();
+}
+
+long PipeClient::PeerUid() const {
+    if (!fd_) return -1;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd_.Get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
+    return static_cast<long>(cred.uid);
+}
+
 bool PipeClient::Send(std::u16string_view text) {
     const std::vector<uint8_t> bytes = Utf16ToLeBytes(text);
     return SendBytes(bytes.data(), bytes.size());

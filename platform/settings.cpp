@@ -98,6 +98,15 @@ std::string PipeDir() {
     return Env("PRNSETUP_PIPE_DIR", RuntimeBase());
 }
 
+int PipeAckWaitMs() {
+    const std::string text = Env("PRNSETUP_PIPE_ACK_MS", "");
+    char* end = nullptr;
+    const long ms = text.empty() ? -1 : std::strtol(text.c_str(), &end, 10);
+    // A value that is no whole number of 0 to 600000 ms keeps the default.
+    if (text.empty() || *end != '\0' || ms < 0 || ms > 600000) return 10000;
+    return static_cast<int>(ms);
+}
+
 std::string UsbDevRoot() {
     return Env("PRNSETUP_USB_DEV_ROOT", "/dev/usb");
 }

@@ -47,6 +47,11 @@ std::string ModulePassword();
 // $XDG_RUNTIME_DIR/prnsetup, else /tmp/prnsetup-<uid>.
 std::string PipeDir();
 
+// PRNSETUP_PIPE_ACK_MS: how long the print backend waits for a PrnSetup's
+// acknowledgement of "StartPrintJob" before it prints without it. Default
+// 10000.
+int PipeAckWaitMs();
+
 // PRNSETUP_USB_DEV_ROOT: where the kernel's usblp nodes (lpN) are. Default
 // "/dev/usb".
 std::string UsbDevRoot();

@@ -55,6 +55,11 @@ struct SimConfig {
 
     // Settings file kept across restarts of the program; empty: none.
     std::string state_file;
+    // Print jobs are kept here: the bytes of a connection from the first one
+    // that is not a command to its end, one file "job-NNNN.prn" per job.
+    // Empty: such bytes are refused as before, and nothing is printed.
+    std::string job_dir;
+
     // Log of every packet received (secrets masked); empty: none.
     std::string log_file;
 

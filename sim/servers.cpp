@@ -239,7 +239,8 @@ void ServeCommands(Engine& engine, Transport transport, UniqueFd connection, int
         // Recorded once acted on, so a client that waits for its packets to
         // be recorded also knows the printer has acted on them.
         const FeedResult result = session.Feed(packet);
-        engine.Record(transport, id, packet);
+        // Print data is kept as a job, not in the packet record.
+        if (!result.job_data) engine.Record(transport, id, packet);
         for (const Step& step : result.steps) {
             if (step.delay_ms > 0 && SleepOrWake(wake, step.delay_ms)) return;
             if (!SendAll(connection.Get(), step.bytes, stream, wake)) return;

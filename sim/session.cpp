@@ -57,6 +57,10 @@ FeedResult Session::Feed(std::span<const uint8_t> packet) {
             return out;
         case State::Discard:
             return out;
+        case State::PrintData:
+            job_->Append(packet);
+            out.job_data = true;
+            return out;
         default:
             break;
     }
@@ -78,6 +82,15 @@ FeedResult Session::Feed(std::span<const uint8_t> packet) {
         }
         const Decoded d = DecodeCommand(std::span(pending_).subspan(at));
         if (d.status == DecodeStatus::NeedMore) break;
+        if (d.status == DecodeStatus::Invalid && !engine_.Config().job_dir.empty()) {
+            // Print data from here to the end of the connection.
+            state_ = State::PrintData;
+            job_ = std::make_unique<PrintJob>(engine_);
+            job_->Append(std::span(pending_).subspan(at));
+            out.job_data = at == 0;
+            at = pending_.size();
+            break;
+        }
         if (d.status == DecodeStatus::Invalid) {
             // Not a command: refuse and drop what is left of the packet, so the
             // next packet starts afresh.

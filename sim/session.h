@@ -5,11 +5,13 @@
 // command may arrive split over several reads.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "sim/engine.h"
+#include "sim/print_job.h"
 
 namespace prn::sim {
 
@@ -20,8 +22,9 @@ struct Step {
 
 struct FeedResult {
     std::vector<Step> steps;
-    bool close = false;    // close the connection after the steps
-    bool restart = false;  // restart the printer after the steps
+    bool close = false;     // close the connection after the steps
+    bool restart = false;   // restart the printer after the steps
+    bool job_data = false;  // the whole packet was print data (not recorded)
 };
 
 class Session {
@@ -37,7 +40,7 @@ class Session {
     FeedResult Feed(std::span<const uint8_t> packet);
 
   private:
-    enum class State { Commands, FirmwareBody, Discard, RootImage };
+    enum class State { Commands, FirmwareBody, Discard, RootImage, PrintData };
 
     void HandleCommand(const Command& c, FeedResult& out);
     void StartFirmware(const Command& c, const std::optional<FaultRule>& fault, FeedResult& out);
@@ -56,6 +59,9 @@ class Session {
     std::vector<uint8_t> fw_image_;
     std::size_t fw_announced_ = 0;
     std::optional<FaultRule> fw_fault_;
+    // Print data: everything from the first byte that is not a command to
+    // the end of the connection, when the printer keeps jobs.
+    std::unique_ptr<PrintJob> job_;
 };
 
 }  // namespace prn::sim

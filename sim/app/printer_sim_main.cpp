@@ -58,6 +58,8 @@ enum OptionId : int {
     kStatus,
     kLog,
     kUsbSerial,
+    // Print data (the backend's tests and benchmark).
+    kJobDir,
 };
 
 struct OptionSpec {
@@ -101,6 +103,9 @@ constexpr OptionSpec kOptions[] = {
      "status codes in hexadecimal (default 4D000201,45000000,57000000:\n"
      "ready print, no error, no warning)"},
     {kLog, "log", "FILE", "log every packet received (secrets masked)"},
+    {kJobDir, "job-dir", "DIR",
+     "take print data: the bytes of a connection from the\nfirst one that is not a command to "
+     "its end are kept\nas DIR/job-NNNN.prn (the log shows each job's size)"},
     {kHelp, "help", nullptr, "show this help"},
 };
 
@@ -272,6 +277,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine* cl) {
                                             "0123456789-_.") != std::string::npos)
                     return Usage("--usb-serial takes 1 to 126 letters, digits, '-', '_' or '.'");
                 config.usb_serial = value;
+                break;
+            case kJobDir:
+                config.job_dir = value;
                 break;
             default:
                 return Usage(std::string("unhandled option ") + argv[optind - 1]);
