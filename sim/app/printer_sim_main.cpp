@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/settings.h"
+#include "platform/version.h"
 #include "sim/fault_text.h"
 #include "sim/sim_printer.h"
 #include "sim/spooler_writer.h"
@@ -57,6 +58,7 @@ const char kUsage[] =
     "                          ready print, no error, no warning)\n"
     "  --log FILE              log every packet received (secrets masked)\n"
     "  --help                  show this help\n"
+    "  --version               show the version\n"
     "\n"
     "The module checks the login of status queries against PRNSETUP_MODULE_LOGIN\n"
     "and PRNSETUP_MODULE_PASSWORD (default kovex, kovex).\n";
@@ -106,6 +108,14 @@ int main(int argc, char** argv) {
     std::vector<prn::sim::FaultRule> faults;
     bool module_silent = false;
     std::optional<std::array<uint32_t, 3>> status;
+
+    // --version ends the run before any option is looked at.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("printer-sim %s\n", prn::kToolsVersion);
+            return 0;
+        }
+    }
 
     std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
