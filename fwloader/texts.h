@@ -48,8 +48,8 @@ inline constexpr const char* kHelp =
 inline constexpr const char* kNoPath = "Please select a firmware file suffix with \".mot\".";
 inline constexpr const char* kNoFile = "The file selected is not exist. Select again later.";
 
-// The browse button's file filter, as a Qt name filter: the description
-// "Mot File(*.mot)" and the pattern *.mot.
-inline constexpr const char* kFileFilter = "Mot File(*.mot) (*.mot)";
+// The browse button's file filter; Qt takes the pattern from the
+// parentheses, so the text stands as it is.
+inline constexpr const char* kFileFilter = "Mot File(*.mot)";
 
 }  // namespace prn::fwtext

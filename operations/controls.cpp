@@ -36,6 +36,9 @@ void ForgetImport(PrnSetupState& state, SetupWindow& window) {
 }
 
 bool TryPauseMonitor(PrnSetupState& state, SetupWindow& window) {
+    // The window thread may hold LinkLock for a password dialog, so the
+    // re-entrant lock alone would let a pause in during its exchange.
+    if (state.PasswordExchange.load()) return false;
     std::unique_lock lock(state.LinkLock, std::try_to_lock);
     if (!lock.owns_lock()) return false;
     for (int id : {ctl::Read, ctl::Write, ctl::Tree, ctl::List, ctl::ClientMode, ctl::ServerMode,

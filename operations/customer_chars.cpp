@@ -131,7 +131,12 @@ void CharsWriteThread(PrnSetupState& state, SetupWindow& target) {
     std::memcpy(&record[field::CustomerChars::Text], text.data(),
                 std::min(text.size(), kCharsTextMax));
     const auto packet = BuildPacket(cmd::WriteItem, type::ItemCustomerChars, record);
-    if (packet.empty()) return;
+    if (packet.empty()) {
+        // Nothing can be sent: say so and leave editing rather than wait in it.
+        LeaveCharsEditing(window);
+        ShowAppMessage(window, msg::kCharsWriteUnsupported);
+        return;
+    }
     CharsWriteTransfer(state, window, packet);
 }
 

@@ -30,10 +30,6 @@ bool StartRestoreThread(PrnSetupState& state, SetupWindow& window) {
 bool StartClearCleanInfoThread(PrnSetupState& state, SetupWindow& window) {
     return StartWorker(state, window, ClearCleanInfoThread);
 }
-bool StartExportThread(PrnSetupState& state, SetupWindow& window, const std::string& path) {
-    return StartWorker(state, window,
-                       [path](PrnSetupState& s, SetupWindow& w) { ExportThread(s, w, path); });
-}
 bool StartStatusThread(PrnSetupState& state, SetupWindow& window) {
     return StartWorker(state, window, StatusThread);
 }

@@ -15,8 +15,6 @@ bool StartReadThread(PrnSetupState& state, SetupWindow& window);
 bool StartWriteThread(PrnSetupState& state, SetupWindow& window);
 bool StartRestoreThread(PrnSetupState& state, SetupWindow& window);
 bool StartClearCleanInfoThread(PrnSetupState& state, SetupWindow& window);
-// Export Config to a chosen path (ExportThread).
-bool StartExportThread(PrnSetupState& state, SetupWindow& window, const std::string& path);
 bool StartStatusThread(PrnSetupState& state, SetupWindow& window);
 bool StartCharsReadThread(PrnSetupState& state, SetupWindow& window);
 

@@ -41,6 +41,12 @@ inline constexpr const char* kWrongOldPassword =
 inline constexpr const char* kPasswordTooLong =
     "The new password does not fit in the printer's six bytes. Use fewer or simpler characters.";
 inline constexpr const char* kCharsTooLong = "Length of customer characters can not more than 26";
+// The confirm of the customer characters when the link has no write for them.
+inline constexpr const char* kCharsWriteUnsupported =
+    "Changing the customer characters is not supported over this link. Nothing was sent.";
+// Restore All in Service Mode, whose request the link has no packet for.
+inline constexpr const char* kServiceRestoreUnsupported =
+    "Restore All is not supported in Service Mode over this link. Nothing was sent.";
 inline constexpr const char* kImportInvalid = "Please import correctd config file.";
 inline constexpr const char* kExportFailed = "Export Failed";
 // Export stopped: blocks of the file could not be read from the printer.

@@ -51,7 +51,11 @@ bool VerifyServicePassword(MessageOwner& owner, const LinkServices& services,
         ShowError(owner, msg::InterfaceBusy());
         return false;
     }
-    if (reply.empty()) return false;
+    // The printer closed the link without an answer (TCP): as good as a cut cable.
+    if (reply.empty()) {
+        ShowError(owner, msg::ConnectionInterrupted());
+        return false;
+    }
 
     // At most six bytes, in an area that stays zero-terminated.
     std::array<char, kServicePasswordSize + 1> stored{};

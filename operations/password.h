@@ -1,6 +1,7 @@
 #pragma once
 // The printer's service password: the check behind the password dialogs and
-// the change. Both run on the window thread inside the dialogs' handlers.
+// the change. The dialogs run both on a worker thread while they wait; the
+// owner's message boxes must then reach the window thread.
 
 #include <string>
 
@@ -13,8 +14,9 @@ inline constexpr size_t kServicePasswordSize = 6;
 
 // Reads the printer's password and compares it with typed (exact, case
 // sensitive). False after telling the owner why: wrongText when they differ,
-// the connection or busy message on failures; silently for an empty typed
-// password or an empty reply.
+// the connection or busy message on failures (an empty reply, a printer
+// that closed the link unanswered, included); silently for an empty typed
+// password.
 bool VerifyServicePassword(MessageOwner& owner, const LinkServices& services,
                            const std::string& queue, const std::string& typed,
                            const std::string& wrongText);

@@ -34,7 +34,7 @@ void ReenableControls(PrnSetupState& state, SetupWindow& window) {
     window.EnableControl(ctl::Exit, true);
 }
 
-enum class Outcome { Accepted, Failed };
+enum class Outcome { Accepted, Failed, NoPacket };
 
 // Steps 2 to 7: everything under LinkLock, between the two mode switches.
 Outcome SendRequest(PrnSetupState& state, SetupWindow& window, int32_t request) {
@@ -51,7 +51,7 @@ Outcome SendRequest(PrnSetupState& state, SetupWindow& window, int32_t request) 
         return outcome;
     };
     // Requests the printer protocol has no packet for send nothing.
-    if (packet.empty()) return leave(Outcome::Failed);
+    if (packet.empty()) return leave(Outcome::NoPacket);
 
     LinkContext context(state.Services);
     LinkHandle link = kNoLink;
@@ -84,7 +84,12 @@ Outcome SendRequest(PrnSetupState& state, SetupWindow& window, int32_t request) 
 void RunRequest(PrnSetupState& state, SetupWindow& target, int32_t request) {
     GuardedWindow window(state, target);
     for (int id : kRunControls) window.EnableControl(id, false);
-    if (SendRequest(state, window, request) == Outcome::Accepted) {
+    const Outcome outcome = SendRequest(state, window, request);
+    // Said once LinkLock is free again. Clear Clean Info has no button.
+    if (outcome == Outcome::NoPacket && request == cmd::RestoreVariant)
+        window.MessageBox(msg::kAppTitle, msg::kServiceRestoreUnsupported, MessageIcon::None,
+                          MessageButtons::Ok);
+    if (outcome == Outcome::Accepted) {
         if (WaitForPrinter(state) != 0) {
             // Everything may have changed: a full read, which refreshes the
             // list and brings the controls back itself.

@@ -131,13 +131,14 @@ bool ExportConfig(PrnSetupState& state, SetupWindow& window, const std::string& 
 
 namespace prn {
 
-void ExportThread(PrnSetupState& state, SetupWindow& target, const std::string& path) {
+bool ExportThread(PrnSetupState& state, SetupWindow& target, const std::string& path) {
     GuardedWindow window(state, target);
     DisableControls(window);
-    ExportConfig(state, window, path);
+    const bool written = ExportConfig(state, window, path);
     FillCategoryList(state, window, state.CurrentCategory.load());
     EnableWriteByValues(state, window);
     EnableControls(state, window);
+    return written;
 }
 
 }  // namespace prn

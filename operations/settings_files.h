@@ -38,7 +38,7 @@ bool ImportConfig(PrnSetupState& state, SetupWindow& window, const std::string& 
 bool ExportConfig(PrnSetupState& state, SetupWindow& window, const std::string& path);
 
 // The Export worker: the controls are disabled while ExportConfig runs, and
-// the list shows the blocks it had to read.
-void ExportThread(PrnSetupState& state, SetupWindow& window, const std::string& path);
+// the list shows the blocks it had to read. True when the file was written.
+bool ExportThread(PrnSetupState& state, SetupWindow& window, const std::string& path);
 
 }  // namespace prn

@@ -67,6 +67,9 @@ class PrnSetupState {
     std::atomic<bool> CharsRunning{false};
     std::atomic<bool> ConfigImported{false};
     std::atomic<bool> WritePresentOnly{false};
+    // A password dialog talks to the printer (on a worker, while the window
+    // holds LinkLock for it): no print-job pause is granted meanwhile.
+    std::atomic<bool> PasswordExchange{false};
     std::atomic<size_t> CurrentCategory{0};
 
     // Manual-reset events.

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #ifndef PRN_INSTALL_DATADIR
 #define PRN_INSTALL_DATADIR "/usr/local/share/prnsetup"
@@ -56,8 +58,30 @@ std::string UsbDir() {
     return Env("PRNSETUP_USB_DIR", RuntimeBase() + "/usb");
 }
 
+std::string DataDirBeside(const std::string& executable) {
+    const size_t slash = executable.rfind('/');
+    if (slash == std::string::npos) return {};
+    const std::string up = executable.substr(0, slash) + "/..";
+    // A relocated install (<prefix>/bin beside <prefix>/share/prnsetup), then
+    // the build tree (build/window beside build/data).
+    for (const char* folder : {"/share/prnsetup", "/data"}) {
+        struct stat st {};
+        const std::string path = up + folder;
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path;
+    }
+    return {};
+}
+
 std::string DataDir() {
-    return Env("PRNSETUP_DATA_DIR", PRN_INSTALL_DATADIR);
+    std::string set = Env("PRNSETUP_DATA_DIR");
+    if (!set.empty()) return set;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::string beside = DataDirBeside(self.string());
+        if (!beside.empty()) return beside;
+    }
+    return PRN_INSTALL_DATADIR;
 }
 
 std::string CodePage() {

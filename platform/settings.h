@@ -23,8 +23,14 @@ bool SpoolerFileGiven();
 std::string UsbDir();
 
 // PRNSETUP_DATA_DIR: the folder holding the status-strings file. Default: the
-// installed data folder (<prefix>/share/prnsetup).
+// data folder beside the running program (DataDirBeside), else the installed
+// data folder (<prefix>/share/prnsetup).
 std::string DataDir();
+
+// The data folder beside the program at `executable`: <dir>/../share/prnsetup
+// (an install moved elsewhere), else <dir>/../data (the build tree), the first
+// that is a folder; empty when neither is.
+std::string DataDirBeside(const std::string& executable);
 
 // PRNSETUP_CODEPAGE: the iconv name of the code page of the printer's byte
 // strings. Default "CP1252".

@@ -32,10 +32,10 @@ bool MakeDirs(const std::string& path, std::string* error) {
 // Writes the serial number file whole (a temporary name renamed into place).
 bool WriteSerialFile(const std::string& path, const std::string& serial, std::string* error) {
     const std::string tmp = path + ".new";
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     bool ok = fd.Valid() && ::write(fd.Get(), serial.data(), serial.size()) ==
                                 static_cast<ssize_t>(serial.size());
-    fd = Fd();
+    fd = UniqueFd();
     ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) {
         if (error) *error = path + ": " + std::strerror(errno);

@@ -120,6 +120,12 @@ inline constexpr int kTreeFontPixels = 18;
 inline constexpr int kListFontPixels = 15;
 inline constexpr int kButtonFontPixels = 15;
 
+// The activity line: right of "Parameter List:" (1010), above the list,
+// where it moves nothing (dialog units).
+inline constexpr Rect kActivityRect{178, 88, 135, 10};
+// How long a "done" note stays, in milliseconds.
+inline constexpr int kDoneNoteMs = 4000;
+
 // The list's columns: header, width in pixels (all centred).
 struct Column {
     const char* header;

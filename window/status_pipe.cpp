@@ -75,7 +75,7 @@ void StatusPipe::PipeServerThread() {
         const pipemsg::Message message =
             pipemsg::ReadMessage(buffer->data(), static_cast<size_t>(n));
         if (message.kind == pipemsg::Kind::UpdateStatus) {
-            UpdateStatus(message.text);
+            UpdateStatus(message.text, window);
         } else if (message.kind == pipemsg::Kind::EndPrintJob) {
             state_.SetValuesValid(false);
             if (!state_.Closing.load()) window.SendResumeMonitor();
@@ -96,10 +96,12 @@ void StatusPipe::PipeServerThread() {
     ended_.store(true);
 }
 
-void StatusPipe::UpdateStatus(std::u16string_view text) {
+void StatusPipe::UpdateStatus(std::u16string_view text, SetupWindow& window) {
     StatusTexts texts = state_.Texts();
     ApplyStatusUpdate(text, texts);
     state_.SetTexts(texts);
+    // Shown at once, not with the next message's pause refresh.
+    if (!state_.Closing.load()) window.ArmDisplayTimer(0);
 }
 
 void StatusPipe::StartPrintJob(PipeConnection& connection, const uint8_t* buffer) {

@@ -50,7 +50,7 @@ class StatusPipe {
   private:
     void PipeServerThread();
     void Serve(PipeConnection& connection, uint8_t* buffer);
-    void UpdateStatus(std::u16string_view text);
+    void UpdateStatus(std::u16string_view text, SetupWindow& window);
     void StartPrintJob(PipeConnection& connection, const uint8_t* buffer);
 
     PrnSetupState& state_;

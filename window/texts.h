@@ -11,6 +11,14 @@ inline constexpr const char* kErrorCaption = "Error";
 inline constexpr const char* kNameTooLong =
     "The printer name is too long: a printer queue name has at most 259 characters.";
 
+// What the window is doing, beside "Parameter List:", and what it has done.
+inline constexpr const char* kReading = "Reading the printer...";
+inline constexpr const char* kWriting = "Writing to the printer...";
+inline constexpr const char* kRestoring = "Restoring the printer...";
+inline constexpr const char* kWritten = "Settings written.";
+inline constexpr const char* kExported = "Settings exported.";
+inline constexpr const char* kImported = "Settings imported: Write sends them.";
+
 // Password dialogs.
 inline constexpr const char* kVerifyCaption = "Password Verify";
 inline constexpr const char* kChangeCaption = "Change Password";

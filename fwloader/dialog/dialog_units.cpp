@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 
+#include "qtcommon/layout_fonts.h"
+
 namespace prn {
 namespace {
 
@@ -14,10 +16,8 @@ int MulDiv(int a, int b, int c) {
 }  // namespace
 
 QFont DialogFont() {
-    QFont font = QApplication::font();
-    font.setFamilies({QString::fromUtf8(fwlayout::kFontFamily), font.family()});
-    font.setPointSize(fwlayout::kFontPoints);
-    return font;
+    // The template names fwlayout::kFontFamily; DialogFaceFamily stands for it.
+    return LayoutFont(DialogFaceFamily(), fwlayout::kFontPoints);
 }
 
 DialogUnits::DialogUnits(const QFont& font) {

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include "fwloader/dialog/assets.h"
@@ -26,6 +27,8 @@
 #include "fwloader/dialog_layout.h"
 #include "fwloader/queue_name.h"
 #include "fwloader/texts.h"
+#include "platform/queue_check.h"
+#include "qtcommon/text_fit.h"
 
 namespace prn {
 namespace {
@@ -55,6 +58,7 @@ CFwLoaderDlg::CFwLoaderDlg(const std::string& queue, const LinkServices& service
 
     CreateControls();
     PlaceControls();
+    ShrinkTextsToFit(this);
     ApplyColours();
     setWindowTitle(QString::fromStdString(UpdaterTitle(queue_)));
     PlaceAtMouse();
@@ -215,6 +219,18 @@ void CFwLoaderDlg::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+void CFwLoaderDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (queueChecked_) return;
+    queueChecked_ = true;
+    // A name the spooler does not know is said at once, not after Update
+    // (once the window is up, so the box has its owner on the screen).
+    QTimer::singleShot(0, this, [this] {
+        if (QueueUnknown(services_.spooler, queue_))
+            MessageBox(fwtext::kTitleError, UnknownQueueMessage(queue_), UpdateIcon::Error);
+    });
+}
+
 void CFwLoaderDlg::reject() {
     if (updating_) return;
     QDialog::reject();
@@ -226,10 +242,14 @@ void CFwLoaderDlg::OnBrowse() {
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(Q(fwtext::kFileFilter));
+    // The folder of the current path; its file only when there is one.
     const QFileInfo current(path_->text());
     if (!path_->text().isEmpty()) {
-        dialog->setDirectory(current.absolutePath());
-        dialog->selectFile(current.fileName());
+        if (current.isDir())
+            dialog->setDirectory(current.absoluteFilePath());
+        else if (QFileInfo(current.absolutePath()).isDir())
+            dialog->setDirectory(current.absolutePath());
+        if (current.isFile()) dialog->selectFile(current.absoluteFilePath());
     }
     connect(dialog, &QFileDialog::fileSelected, this,
             [this](const QString& file) { path_->setText(QDir::toNativeSeparators(file)); });

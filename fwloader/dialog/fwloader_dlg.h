@@ -49,10 +49,10 @@ class CFwLoaderDlg : public QDialog, public UpdateWindow {
     void EnableControls(bool enable) override;
     void MessageBox(const std::string& title, const std::string& text, UpdateIcon icon) override;
 
-  public slots:
+  public Q_SLOTS:
     void reject() override;
 
-  signals:
+  Q_SIGNALS:
     // Emitted on the window's thread once an update's worker has ended.
     void UpdateEnded(int outcome);  // a prn::UpdateOutcome
 
@@ -60,9 +60,10 @@ class CFwLoaderDlg : public QDialog, public UpdateWindow {
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private slots:
+  private Q_SLOTS:
     void OnUpdate();
     void OnBrowse();
 
@@ -99,6 +100,7 @@ class CFwLoaderDlg : public QDialog, public UpdateWindow {
     int progressStep_ = 10;
 
     bool updating_ = false;
+    bool queueChecked_ = false;
     std::atomic<bool> closing_{false};
     std::atomic<bool> workerDone_{true};
     std::thread worker_;

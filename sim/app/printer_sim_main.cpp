@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/settings.h"
+#include "platform/version.h"
 #include "sim/fault_text.h"
 #include "sim/sim_printer.h"
 #include "sim/spooler_writer.h"
@@ -60,6 +61,7 @@ enum OptionId : int {
     kUsbSerial,
     // Print data (the backend's tests and benchmark).
     kJobDir,
+    kVersion,
 };
 
 struct OptionSpec {
@@ -107,6 +109,7 @@ constexpr OptionSpec kOptions[] = {
      "take print data: the bytes of a connection from the\nfirst one that is not a command to "
      "its end are kept\nas DIR/job-NNNN.prn (the log shows each job's size)"},
     {kHelp, "help", nullptr, "show this help"},
+    {kVersion, "version", nullptr, "show the version"},
 };
 
 void PrintUsage() {
@@ -189,6 +192,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine* cl) {
         switch (id) {
             case kHelp:
                 PrintUsage();
+                return 0;
+            case kVersion:
+                std::printf("printer-sim %s\n", prn::kToolsVersion);
                 return 0;
             case ':':
                 return Usage(std::string(argv[optind - 1]) + " needs a value");

@@ -35,7 +35,7 @@ class CupsWorld : public ::testing::Test {
             << out;
     }
 
-    FwPrinterSetup setup_{kSerial};
+    FwPrinterSetup setup_{false, kSerial};
     ScopedEnv noFile_{"PRNSETUP_SPOOLER", std::nullopt};  // CUPS, as on a desktop
     PrivateCupsd cupsd_;
 };

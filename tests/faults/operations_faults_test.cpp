@@ -635,13 +635,10 @@ TEST_P(OperationFaults, DroppedConnectionAtEachCommand) {
             }
         }
         if (row.op == Op::PasswordCheck || (row.op == Op::PasswordChange && step == 0)) {
-            // Over TCP the closed connection is an empty reply: refused
-            // without a message, as an empty reply is.
+            // Over TCP the closed connection is an empty reply, which is
+            // told as the interrupted connection it is.
             EXPECT_FALSE(run.result);
-            const std::vector<std::string> expected =
-                row.via == Via::Usb ? std::vector<std::string>{msg::ConnectionInterrupted()}
-                                    : std::vector<std::string>{};
-            EXPECT_EQ(Texts(), expected);
+            EXPECT_EQ(Texts(), std::vector<std::string>{msg::ConnectionInterrupted()});
         }
         ExpectControlsBack();
     }

@@ -122,12 +122,22 @@ TEST_F(CharsTest, ConfirmChecksTheLengthInCodePageBytes) {
         Window().PutText(ctl::CharsText, c.text);
         OnCharsConfirm(State(), Window());
         State().Workers.JoinAll();
-        EXPECT_EQ(Window().Messages(),
-                  c.tooLong ? std::vector<std::string>{kTooLong} : std::vector<std::string>{});
-        // The printer protocol has no packet for the write: nothing is sent
-        // and the controls stay as they are.
+        // The printer protocol has no packet for the write: nothing is sent;
+        // a text that fits leaves editing and says so, one too long stays.
+        EXPECT_EQ(
+            Window().Messages(),
+            std::vector<std::string>{c.tooLong ? kTooLong
+                                               : std::string("PrnSetup|") +
+                                                     msg::kCharsWriteUnsupported + "|none|ok"});
         EXPECT_TRUE(Commands(printer).empty());
-        EXPECT_TRUE(Window().Calls().size() == Window().Messages().size());
+        if (c.tooLong) {
+            EXPECT_TRUE(Window().Calls().size() == Window().Messages().size());
+        } else {
+            EXPECT_EQ(Window().Shown(ctl::CharsConfirm), false);
+            EXPECT_EQ(Window().Shown(ctl::CharsAbandon), false);
+            EXPECT_EQ(Window().Shown(ctl::Modify), true);
+            EXPECT_EQ(Window().Enabled(ctl::CharsPlacement), false);
+        }
     }
 }
 

@@ -88,6 +88,17 @@ TEST_F(PasswordTest, SwitchedOffPrinterShowsTheConnectionMessage) {
     EXPECT_EQ(Window().Messages(), (std::vector<std::string>{kConnection, kConnection}));
 }
 
+TEST_F(PasswordTest, PrinterClosingTheLinkUnansweredShowsTheConnectionMessage) {
+    auto& printer = AddPrinter(kQueue, kNetAddress, std::nullopt);
+    sim::FaultRule drop;
+    drop.kind = sim::FaultKind::Drop;
+    drop.command = sim::Cmd::ReadItem;
+    drop.code = 0x82;
+    printer.AddFault(drop);
+    EXPECT_FALSE(Verify("000000"));
+    EXPECT_EQ(Window().Messages(), std::vector<std::string>{kConnection});
+}
+
 TEST_F(PasswordTest, ChangeSendsTheNewPasswordAndTheCheckThenAcceptsIt) {
     auto& printer = AddUsbPrinter();
     ASSERT_TRUE(Verify("000000"));

@@ -73,9 +73,13 @@ TEST_F(RestoreTest, ServerModeAndClearCleanInfoOnlySwitchModes) {
             ClearCleanInfoThread(state, Window());
         else
             RestoreThread(state, Window());
-        // Neither request has a packet: nothing but the two mode switches.
+        // Neither request has a packet: nothing but the two mode switches,
+        // and Restore All says so (Clear Clean Info has no button to answer).
         EXPECT_EQ(Commands(printer, 2), (std::vector<Bytes>{pkt::Mode(1), pkt::Mode(2)}));
-        EXPECT_TRUE(Window().Messages().empty());
+        EXPECT_EQ(Window().Messages(),
+                  clean ? std::vector<std::string>{}
+                        : std::vector<std::string>{std::string("PrnSetup|") +
+                                                   msg::kServiceRestoreUnsupported + "|none|ok"});
         ExpectControlsBack(false);
         EXPECT_EQ(Window().Enabled(ctl::FactoryEds), true);
         EXPECT_TRUE(LinkLockFree());

@@ -85,3 +85,46 @@ TEST(Settings, ModuleLocalSplitsOnCommasAndDropsBlanks) {
 
 }  // namespace
 }  // namespace prn
+
+namespace prn {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+TEST(Settings, DataFolderBesideTheProgramShareBeforeBuildTree) {
+    TempDir root;
+    ASSERT_FALSE(root.Path().empty());
+    std::filesystem::create_directories(root.File("bin"));
+    const std::string program = root.File("bin/PrnSetup");  // need not exist
+    EXPECT_EQ(settings::DataDirBeside(program), "");
+    EXPECT_EQ(settings::DataDirBeside("PrnSetup"), "");
+
+    std::filesystem::create_directories(root.File("data"));
+    EXPECT_EQ(settings::DataDirBeside(program), root.File("bin/../data"));
+    std::filesystem::create_directories(root.File("share/prnsetup"));
+    EXPECT_EQ(settings::DataDirBeside(program), root.File("bin/../share/prnsetup"));
+
+    // A plain file of that name is no data folder.
+    TempDir other;
+    std::filesystem::create_directories(other.File("bin"));
+    other.Write("data", "x");
+    EXPECT_EQ(settings::DataDirBeside(other.File("bin/PrnSetup")), "");
+}
+
+TEST(Settings, DataFolderTheSettingWinsThenBesideThisProgramThenInstalled) {
+    {
+        ScopedEnv set("PRNSETUP_DATA_DIR", std::string("/x/data"));
+        EXPECT_EQ(settings::DataDir(), "/x/data");
+    }
+    ScopedEnv unset("PRNSETUP_DATA_DIR", std::nullopt);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string beside = settings::DataDirBeside(self);
+    if (!beside.empty())
+        EXPECT_EQ(settings::DataDir(), beside);
+    else
+        EXPECT_EQ(settings::DataDir(), PRN_INSTALL_DATADIR_FOR_TEST);
+}
+
+}  // namespace
+}  // namespace prn

@@ -63,7 +63,7 @@ TEST(PrintData, CommandsThenAJobOnOneConnection) {
         ASSERT_TRUE(p.Start());
         const uint32_t before = MainStatus(p);
 
-        Fd fd = test::ConnectTcp("127.0.0.2", p.TcpPort());
+        UniqueFd fd = test::ConnectTcp("127.0.0.2", p.TcpPort());
         ASSERT_TRUE(fd.Valid());
         Bytes first = modelId;
         if (!c.commandAlone) first.insert(first.end(), data.begin(), data.begin() + 10);
@@ -74,7 +74,7 @@ TEST(PrintData, CommandsThenAJobOnOneConnection) {
         for (int i = 0; i < 200 && MainStatus(p) != status::kMainPrinting; ++i)
             std::this_thread::sleep_for(5ms);
         EXPECT_EQ(MainStatus(p), status::kMainPrinting) << "while the job arrives";
-        fd = Fd();  // the end of the connection is the end of the job
+        fd = UniqueFd();  // the end of the connection is the end of the job
 
         std::vector<std::string> done;
         for (int i = 0; i < 200 && (done = Jobs(jobs)).empty(); ++i)

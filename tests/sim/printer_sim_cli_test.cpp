@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/version.h"
 #include "sim_test_util.h"
 
 namespace prn::sim {
@@ -85,6 +86,12 @@ TEST(PrinterSimCli, HelpListsTheOptions) {
     for (const char* opt : {"--address", "--usb-port", "--queue", "--spooler-file", "--state",
                             "--restart-seconds", "--password", "--fault", "--log"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
+}
+
+TEST(PrinterSimCli, VersionPrintsTheToolsVersion) {
+    Child c({"--version"});
+    EXPECT_EQ(c.ReadUntil("\x01"), std::string("printer-sim ") + prn::kToolsVersion + "\n");
+    EXPECT_EQ(c.Wait(), 0);
 }
 
 TEST(PrinterSimCli, BadArgumentsExitWithTwo) {

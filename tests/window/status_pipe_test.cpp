@@ -80,7 +80,8 @@ TEST_F(StatusPipeTest, StatusUpdatePausesAndSetsTheTexts) {
     EXPECT_EQ(texts.mainStatus, "Ready to print");
     EXPECT_EQ(texts.subStatus, "Ribbon near end");
     EXPECT_EQ(texts.headTemp, "35.50");
-    // The update leaves the window paused.
+    // The texts are shown at once, and the update leaves the window paused.
+    EXPECT_TRUE(Eventually([&] { return window_.Count("Timer 0") == 1u; }));
     EXPECT_EQ(window_.Count("Pause"), 1u);
     EXPECT_EQ(window_.Count("Resume"), 0u);
     EXPECT_TRUE(state_.MonitorPaused.load());

@@ -1,14 +1,12 @@
 #include "window/dialog/dialog_geometry.h"
 
-#include <QApplication>
+#include "qtcommon/layout_fonts.h"
 
 namespace prn {
 
 QFont TemplateFont(int points) {
-    QFont font = QApplication::font();
-    font.setFamilies({QString::fromUtf8(layout::kFontFamily), font.family()});
-    font.setPointSize(points);
-    return font;
+    // The templates name layout::kFontFamily; DialogFaceFamily stands for it.
+    return LayoutFont(DialogFaceFamily(), points);
 }
 
 }  // namespace prn

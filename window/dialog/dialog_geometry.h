@@ -10,7 +10,7 @@
 
 namespace prn {
 
-// The templates' font ("MS Shell Dlg" where the system has it) at points.
+// The templates' font (the face that stands for "MS Shell Dlg") at points.
 QFont TemplateFont(int points);
 
 inline QRect ToPixels(const DialogUnits& units, const layout::Rect& r) {

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
 #include <utility>
 
 namespace prn {
@@ -20,6 +22,8 @@ CEditAbleListCtrl::CEditAbleListCtrl(QWidget* parent) : QTableWidget(parent) {
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     setSortingEnabled(false);
+    // Tab leaves the list for the next control instead of walking its cells.
+    setTabKeyNavigation(false);
     connect(this, &QTableWidget::cellClicked, this, &CEditAbleListCtrl::OnClick);
 }
 
@@ -59,6 +63,63 @@ void CEditAbleListCtrl::DeleteAllItems() {
     columnFlags_.clear();
     rowFlags_.clear();
     flagsMade_ = false;
+}
+
+void CEditAbleListCtrl::FitColumns(const std::vector<int>& minimum) {
+    const int columns = columnCount();
+    if (columns == 0) return;
+    // The room: the viewport without scroll bars, less the vertical one when
+    // the rows will need it.
+    const QSize view = maximumViewportSize();
+    int room = view.width();
+    if (verticalHeader()->length() > view.height())
+        room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    std::vector<int> need(static_cast<size_t>(columns)), width(need.size());
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        need[i] = std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
+        width[i] = std::max(need[i], i < minimum.size() ? minimum[i] : 0);
+        total += width[i];
+    }
+    // Too wide: first give up the slack above the texts, then cut the first
+    // two columns in proportion.
+    for (int c = 0; c < columns && total > room; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        const int give = std::min(width[i] - need[i], total - room);
+        width[i] -= give;
+        total -= give;
+    }
+    const int wide = std::min(columns, 2);
+    if (total > room) {
+        int fixed = 0;
+        for (int c = wide; c < columns; ++c) fixed += width[static_cast<size_t>(c)];
+        const int left = std::max(room - fixed, wide * 20);
+        if (wide == 2) {
+            const int flexible = width[0] + width[1];
+            width[0] = width[0] * left / flexible;
+            width[1] = left - width[0];
+        } else {
+            width[0] = left;
+        }
+    } else {
+        // Room to spare goes to the first two columns.
+        const int spare = room - total;
+        for (int c = 0; c < wide; ++c)
+            width[static_cast<size_t>(c)] += spare / wide + (c == 0 ? spare % wide : 0);
+    }
+    for (int c = 0; c < columns; ++c) setColumnWidth(c, width[static_cast<size_t>(c)]);
+    // A text the column cuts shows whole when the pointer rests on it.
+    const QFontMetrics metrics(font());
+    for (int r = 0; r < rowCount(); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            QTableWidgetItem* cell = item(r, c);
+            if (cell == nullptr) continue;
+            const bool cut = metrics.horizontalAdvance(cell->text()) + 8 > columnWidth(c);
+            cell->setToolTip(cut ? cell->text() : QString());
+        }
+    }
+    horizontalScrollBar()->setValue(0);
 }
 
 std::vector<QString> CEditAbleListCtrl::ColumnTexts(int column) const {

@@ -42,6 +42,12 @@ class CEditAbleListCtrl : public QTableWidget {
     void CommitEditor();
     // Deletes every row; the flag arrays go with them.
     void DeleteAllItems();
+    // Sizes the columns to their texts, at least `minimum` pixels each where
+    // there is room, so that together they fill the list without a
+    // horizontal scroll bar; when the texts cannot all fit, the first two
+    // columns give way and a cut text carries its whole self as a tooltip.
+    // Scrolls back to the left.
+    void FitColumns(const std::vector<int>& minimum);
 
     // What is open now, for the window and the tests.
     QLineEdit* OpenTextEditor() const { return textEditor_; }

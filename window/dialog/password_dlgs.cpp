@@ -2,10 +2,16 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <functional>
+#include <vector>
 
 #include "operations/password.h"
+#include "qtcommon/busy_wait.h"
+#include "qtcommon/text_fit.h"
+#include "qtcommon/window_calls.h"
 #include "window/dialog/dialog_geometry.h"
 #include "window/dialog/message_box.h"
 #include "window/layout.h"
@@ -47,6 +53,44 @@ void ShowInputError(QWidget* owner, const char* text) {
     ShowMessageBox(owner, wtext::kErrorCaption, text, MessageIcon::Error, MessageButtons::Ok);
 }
 
+// A worker's message boxes, shown on the window thread by the dialog.
+class WindowThreadOwner : public MessageOwner {
+  public:
+    WindowThreadOwner(WindowCalls& calls, MessageOwner& dialog) : calls_(calls), dialog_(dialog) {}
+    MessageAnswer MessageBox(const std::string& caption, const std::string& text, MessageIcon icon,
+                             MessageButtons buttons) override {
+        MessageAnswer answer = MessageAnswer::Cancel;
+        calls_.Run([&] { answer = dialog_.MessageBox(caption, text, icon, buttons); });
+        return answer;
+    }
+
+  private:
+    WindowCalls& calls_;
+    MessageOwner& dialog_;
+};
+
+// Runs the printer exchange of a password dialog on a worker while the
+// dialog waits busy (its controls off, so nothing is pressed twice); `flag`
+// is up meanwhile. True when the exchange succeeded.
+bool ExchangeWhileBusy(QDialog* dialog, MessageOwner& owner, std::atomic<bool>* flag,
+                       const std::function<bool(MessageOwner&)>& exchange) {
+    WindowCalls calls;
+    WindowThreadOwner workerOwner(calls, owner);
+    std::vector<QPointer<QWidget>> disabled;
+    for (QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isEnabled()) continue;
+        w->setEnabled(false);
+        disabled.emplace_back(w);
+    }
+    if (flag != nullptr) flag->store(true);
+    bool ok = false;
+    RunWhileBusy([&] { ok = exchange(workerOwner); });
+    if (flag != nullptr) flag->store(false);
+    for (const QPointer<QWidget>& w : disabled)
+        if (w) w->setEnabled(true);
+    return ok;
+}
+
 }  // namespace
 
 QLineEdit* MakePasswordEdit(QWidget* parent, const char* cue) {
@@ -80,6 +124,7 @@ CChangePasswordDlg::CChangePasswordDlg(const LinkServices& services, std::string
     confirmEdit_->setObjectName(QStringLiteral("1024"));
     Place(confirmEdit_, units, layout::kConfirmEdit);
     MakeButtons(this, units, layout::kChangeOk, layout::kChangeCancel);
+    ShrinkTextsToFit(this);
     oldEdit_->setFocus();
 }
 
@@ -96,9 +141,15 @@ void CChangePasswordDlg::accept() {
         ShowInputError(this, error);
         return;
     }
-    if (!VerifyServicePassword(*this, services_, printerName_, oldPassword, msg::kWrongOldPassword))
+    const bool changed = ExchangeWhileBusy(this, *this, exchangeFlag_, [&](MessageOwner& owner) {
+        return VerifyServicePassword(owner, services_, printerName_, oldPassword,
+                                     msg::kWrongOldPassword) &&
+               WriteServicePassword(owner, services_, printerName_, newPassword);
+    });
+    if (!changed) {
+        oldEdit_->setFocus();
         return;
-    if (!WriteServicePassword(*this, services_, printerName_, newPassword)) return;
+    }
     QDialog::accept();
 }
 
@@ -121,6 +172,7 @@ CDlgPasswordVerify::CDlgPasswordVerify(const LinkServices& services, std::string
     Place(link_, units, layout::kVerifyLink);
     connect(link_, &QLabel::linkActivated, this, &CDlgPasswordVerify::OnChangePassword);
     MakeButtons(this, units, layout::kVerifyOk, layout::kVerifyCancel);
+    ShrinkTextsToFit(this);
     edit_->setFocus();
 }
 
@@ -135,13 +187,20 @@ void CDlgPasswordVerify::accept() {
         ShowInputError(this, error);
         return;
     }
-    if (!VerifyServicePassword(*this, services_, printerName_, password_, msg::kWrongPassword))
+    const bool right = ExchangeWhileBusy(this, *this, exchangeFlag_, [&](MessageOwner& owner) {
+        return VerifyServicePassword(owner, services_, printerName_, password_,
+                                     msg::kWrongPassword);
+    });
+    if (!right) {
+        edit_->setFocus();
         return;
+    }
     QDialog::accept();
 }
 
 void CDlgPasswordVerify::OnChangePassword() {
     CChangePasswordDlg change(services_, printerName_, this);
+    change.SetExchangeFlag(exchangeFlag_);
     change.exec();
     edit_->setFocus();
 }

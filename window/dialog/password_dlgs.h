@@ -1,9 +1,11 @@
 #pragma once
 // The two password dialogs of Server Mode: CDlgPasswordVerify asks for the
-// printer's service password, CChangePasswordDlg changes it. Both only
-// collect and check the texts; the printer exchange is the operations'.
+// printer's service password, CChangePasswordDlg changes it. Both collect
+// and check the texts; the printer exchange is the operations', run on a
+// worker thread while the dialog waits with the busy cursor.
 
 #include <QDialog>
+#include <atomic>
 #include <string>
 
 #include "link/context.h"
@@ -28,6 +30,9 @@ class CChangePasswordDlg : public QDialog, public MessageOwner {
     MessageAnswer MessageBox(const std::string& caption, const std::string& text, MessageIcon icon,
                              MessageButtons buttons) override;
 
+    // Raised while the exchange runs (the window's PasswordExchange).
+    void SetExchangeFlag(std::atomic<bool>* flag) { exchangeFlag_ = flag; }
+
     QLineEdit* OldEdit() const { return oldEdit_; }
     QLineEdit* NewEdit() const { return newEdit_; }
     QLineEdit* ConfirmEdit() const { return confirmEdit_; }
@@ -38,6 +43,7 @@ class CChangePasswordDlg : public QDialog, public MessageOwner {
   private:
     const LinkServices& services_;
     std::string printerName_;
+    std::atomic<bool>* exchangeFlag_ = nullptr;
     QLineEdit* oldEdit_;
     QLineEdit* newEdit_;
     QLineEdit* confirmEdit_;
@@ -53,6 +59,9 @@ class CDlgPasswordVerify : public QDialog, public MessageOwner {
     MessageAnswer MessageBox(const std::string& caption, const std::string& text, MessageIcon icon,
                              MessageButtons buttons) override;
 
+    // Raised while an exchange of this dialog or its change dialog runs.
+    void SetExchangeFlag(std::atomic<bool>* flag) { exchangeFlag_ = flag; }
+
     QLineEdit* PasswordEdit() const { return edit_; }
     QLabel* ChangeLink() const { return link_; }
     const std::string& Password() const { return password_; }
@@ -65,6 +74,7 @@ class CDlgPasswordVerify : public QDialog, public MessageOwner {
     const LinkServices& services_;
     std::string printerName_;
     std::string password_;
+    std::atomic<bool>* exchangeFlag_ = nullptr;
     QLineEdit* edit_;
     QLabel* link_;
 };

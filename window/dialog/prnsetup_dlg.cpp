@@ -23,10 +23,15 @@
 #include "operations/controls.h"
 #include "operations/customer_chars.h"
 #include "operations/lifecycle.h"
+#include "operations/restore.h"
 #include "operations/settings_files.h"
+#include "operations/settings_workers.h"
 #include "operations/spooler_checks.h"
 #include "operations/status_monitor.h"
 #include "params/text_ids.h"
+#include "platform/queue_check.h"
+#include "qtcommon/layout_fonts.h"
+#include "qtcommon/text_fit.h"
 #include "window/dialog/assets.h"
 #include "window/dialog/dialog_geometry.h"
 #include "window/dialog/edit_list_ctrl.h"
@@ -124,6 +129,8 @@ void CPrnSetupDlg::CreateControls() {
             case layout::Kind::ReadOnlyMultiEdit: {
                 auto* edit = new QPlainTextEdit(this);
                 edit->setReadOnly(true);
+                // Tab moves on to the next control, also while it is editable.
+                edit->setTabChangesFocus(true);
                 widget = edit;
                 break;
             }
@@ -156,6 +163,11 @@ void CPrnSetupDlg::CreateControls() {
         if (c.state & layout::kHidden) widget->hide();
         controls_[c.id] = widget;
     }
+    activity_ = new QLabel(this);
+    activity_->setObjectName(QStringLiteral("activity"));
+    activity_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Place(activity_, units, layout::kActivityRect);
+
     // Group boxes stay behind the controls drawn over them.
     for (const layout::Control& c : layout::kMainControls)
         if (c.kind == layout::Kind::GroupBox) controls_[c.id]->lower();
@@ -200,6 +212,13 @@ void CPrnSetupDlg::CreateControls() {
     connect(&displayTimer_, &QTimer::timeout, this, &CPrnSetupDlg::OnDisplayTimer);
     pauseTimer_.setSingleShot(true);
     connect(&pauseTimer_, &QTimer::timeout, this, &CPrnSetupDlg::ServePauses);
+    doneNoteTimer_.setSingleShot(true);
+    connect(&doneNoteTimer_, &QTimer::timeout, this, [this] {
+        doneNote_.clear();
+        UpdateActivity();
+    });
+    connect(&activityTimer_, &QTimer::timeout, this, &CPrnSetupDlg::UpdateActivity);
+    activityTimer_.start(50);
     // Ended one-shot workers are joined as they finish.
     connect(&joinTimer_, &QTimer::timeout, this, [this] { state_->Workers.JoinFinished(); });
     joinTimer_.start(500);
@@ -246,19 +265,19 @@ void CPrnSetupDlg::Initialise() {
     EnableControl(ctl::FactoryEds, false);
     Check(ctl::WriteAllConfig, true);
 
-    listFont_ = QFont(QApplication::font().family());
+    listFont_ = QFont(DefaultFaceFamily());
     listFont_.setPixelSize(layout::kListFontPixels);
     list_->setFont(listFont_);
     controls_[layout::kIdDescription]->setFont(listFont_);
     InsertColumns();
 
-    treeFont_ = QFont(QApplication::font().family());
+    treeFont_ = QFont(DefaultFaceFamily());
     treeFont_.setPixelSize(layout::kTreeFontPixels);
     treeFont_.setBold(true);
     tree_->setFont(treeFont_);
     RebuildTree();
 
-    buttonFont_ = QFont(QApplication::font().family());
+    buttonFont_ = QFont(DefaultFaceFamily());
     buttonFont_.setPixelSize(layout::kButtonFontPixels);
     buttonFont_.setBold(true);
     for (int id :
@@ -291,6 +310,8 @@ void CPrnSetupDlg::Initialise() {
 
     EnableControl(ctl::ClearCleanInfo, false);
     ShowControl(ctl::ClearCleanInfo, false);
+    // Texts still too wide for their place take a smaller size.
+    ShrinkTextsToFit(this);
 
     // The tree takes the focus first and selects its first category, which
     // starts the first read.
@@ -327,7 +348,16 @@ QWidget* CPrnSetupDlg::Control(int id) const {
 MessageAnswer CPrnSetupDlg::MessageBox(const std::string& caption, const std::string& text,
                                        MessageIcon icon, MessageButtons buttons) {
     MessageAnswer answer = MessageAnswer::Cancel;
-    RunOnWindow([&] { answer = ShowMessageBox(this, caption, text, icon, buttons); });
+    // A queue the spooler does not know cannot be connected to: name it
+    // instead of blaming the cable.
+    std::string shown = text;
+    if (text == msg::ConnectionInterrupted() &&
+        QueueUnknown(state_->Services.spooler, state_->PrinterName))
+        shown = UnknownQueueMessage(state_->PrinterName);
+    RunOnWindow([&] {
+        ++messagesShown_;
+        answer = ShowMessageBox(this, caption, shown, icon, buttons);
+    });
     return answer;
 }
 
@@ -405,10 +435,6 @@ void CPrnSetupDlg::FillList(size_t category, const std::vector<ListRow>& rows) {
         list_->DeleteAllItems();
         shownRows_ = rows;
         shownCategory_ = category;
-        list_->setColumnWidth(2, layout::kFillNarrowColumn);
-        list_->setColumnWidth(3, layout::kFillNarrowColumn);
-        list_->setColumnWidth(0, layout::kFillWideColumn);
-        list_->setColumnWidth(1, layout::kFillWideColumn);
         list_->setRowCount(static_cast<int>(rows.size()));
         for (size_t r = 0; r < rows.size(); ++r) {
             const ListRow& row = rows[r];
@@ -419,12 +445,10 @@ void CPrnSetupDlg::FillList(size_t category, const std::vector<ListRow>& rows) {
                 list_->setItem(static_cast<int>(r), c, cell);
             }
         }
-        // Each column grows to its content but never shrinks below its width.
-        for (int c = 0; c < list_->columnCount(); ++c) {
-            const int noted = list_->columnWidth(c);
-            list_->resizeColumnToContents(c);
-            if (list_->columnWidth(c) < noted) list_->setColumnWidth(c, noted);
-        }
+        // Each column takes its content, at least its fill width, and all of
+        // them the list's width: no horizontal scroll bar, back at the left.
+        list_->FitColumns({layout::kFillWideColumn, layout::kFillWideColumn,
+                           layout::kFillNarrowColumn, layout::kFillNarrowColumn});
         for (size_t r = 0; r < rows.size(); ++r)
             list_->SetRowEditable(static_cast<int>(r), rows[r].editable);
     });
@@ -524,12 +548,34 @@ bool CPrnSetupDlg::eventFilter(QObject* watched, QEvent* event) {
         }
         if (mine) {
             const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool inEditor = InListEditor(static_cast<QWidget*>(watched));
+            // Enter stores an open list editor; otherwise it and Escape do nothing.
+            if (inEditor && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                FocusList();
+                return true;
+            }
             if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
             if (watched == tree_ && (key == Qt::Key_Up || key == Qt::Key_Down)) return true;
+            // Tab out of an editor stores it and goes on from the list.
+            if (inEditor && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+                FocusList();
+                focusNextPrevChild(key == Qt::Key_Tab);
+                return true;
+            }
         }
     }
     if (watched == tree_ && event->type() == QEvent::FocusIn) FocusBounce();
     return QDialog::eventFilter(watched, event);
+}
+
+bool CPrnSetupDlg::InListEditor(const QWidget* widget) const {
+    // Up the parents across window borders: the choice editor's open list is
+    // a popup window whose parent is the editor.
+    const QWidget* editors[] = {list_->OpenTextEditor(), list_->OpenChoiceEditor()};
+    for (auto* w = widget; w != nullptr; w = w->parentWidget())
+        for (const QWidget* editor : editors)
+            if (editor != nullptr && w == editor) return true;
+    return false;
 }
 
 void CPrnSetupDlg::FocusList() {
@@ -559,6 +605,8 @@ void CPrnSetupDlg::ShutDown() {
     // monitor wakes and no new worker starts.
     BeginShutdown(*state_);
     joinTimer_.stop();
+    activityTimer_.stop();
+    doneNoteTimer_.stop();
     if (pipe_) {
         // The exit request runs beside this thread, which serves the pipe
         // thread's calls until it has ended.
@@ -594,12 +642,57 @@ void CPrnSetupDlg::OnRead() {
 
 void CPrnSetupDlg::OnWrite() {
     FocusList();
-    StartWriteThread(*state_, *this);
+    StartTracked(WriteThread, writeRuns_, true);
 }
 
 void CPrnSetupDlg::OnRestoreAll() {
     FocusList();
-    OnRestore(*state_, *this);
+    ForgetImport(*state_, *this);
+    StartTracked(RestoreThread, restoreRuns_, false);
+}
+
+void CPrnSetupDlg::StartTracked(void (*body)(PrnSetupState&, SetupWindow&), std::atomic<int>& runs,
+                                bool noteWhenDone) {
+    if (state_->Closing.load()) return;
+    doneNote_.clear();
+    const int messagesBefore = messagesShown_;
+    runs.fetch_add(1);
+    const bool started = state_->Workers.Start([this, body, &runs, noteWhenDone, messagesBefore] {
+        body(*state_, *this);
+        runs.fetch_sub(1);
+        // The window's calls outlive every worker; a closing window drops it.
+        calls_.Post([this, noteWhenDone, messagesBefore] {
+            if (noteWhenDone && messagesShown_ == messagesBefore && !state_->Closing.load())
+                ShowDoneNote(wtext::kWritten);
+            UpdateActivity();
+        });
+    });
+    if (!started) runs.fetch_sub(1);
+    UpdateActivity();
+}
+
+void CPrnSetupDlg::ShowDoneNote(const char* text) {
+    doneNote_ = Q(text);
+    doneNoteTimer_.start(layout::kDoneNoteMs);
+    UpdateActivity();
+}
+
+void CPrnSetupDlg::UpdateActivity() {
+    const char* busy = nullptr;
+    if (writeRuns_.load() > 0)
+        busy = wtext::kWriting;
+    else if (restoreRuns_.load() > 0)
+        busy = wtext::kRestoring;
+    else if (state_->ReadBusy.load())
+        busy = wtext::kReading;
+    const QString text = busy != nullptr ? Q(busy) : doneNote_;
+    if (activity_->text() != text) activity_->setText(text);
+    // The busy cursor over the window only: Exit and the other windows
+    // keep the ordinary one.
+    if (busy != nullptr && cursor().shape() != Qt::BusyCursor)
+        setCursor(Qt::BusyCursor);
+    else if (busy == nullptr && testAttribute(Qt::WA_SetCursor))
+        unsetCursor();
 }
 
 void CPrnSetupDlg::OnClearCleanInfo() {
@@ -644,7 +737,8 @@ QString CPrnSetupDlg::ChooseConfigFile(bool save) {
 void CPrnSetupDlg::OnImport() {
     list_->CommitEditor();
     const std::string path = ChooseConfigFile(false).toStdString();
-    ImportConfig(*state_, *this, path, [this] { list_->ResetEditing(); });
+    if (ImportConfig(*state_, *this, path, [this] { list_->ResetEditing(); }))
+        ShowDoneNote(wtext::kImported);
 }
 
 void CPrnSetupDlg::OnExport() {
@@ -652,8 +746,17 @@ void CPrnSetupDlg::OnExport() {
     ForgetImport(*state_, *this);
     const QString path = ChooseConfigFile(true);
     if (path.isEmpty()) return;
-    // It may have to read blocks first, which is a worker's job.
-    StartExportThread(*state_, *this, path.toStdString());
+    // It may have to read blocks first, which is a worker's job; the note
+    // says so once the file is written.
+    if (state_->Closing.load()) return;
+    doneNote_.clear();
+    state_->Workers.Start([this, file = path.toStdString()] {
+        const bool written = ExportThread(*state_, *this, file);
+        calls_.Post([this, written] {
+            if (written && !state_->Closing.load()) ShowDoneNote(wtext::kExported);
+            UpdateActivity();
+        });
+    });
 }
 
 // --------------------------------------------------------------------------
@@ -693,6 +796,8 @@ void CPrnSetupDlg::RebuildTree() {
         } else {
             item = new QTreeWidgetItem(tree_, QStringList(Q(*text)));
         }
+        // The tree is narrower than its longest names: each shows whole as a tip.
+        item->setToolTip(0, item->text(0));
         treeItems_.push_back(item);
         previous = item;
     }
@@ -798,6 +903,7 @@ void CPrnSetupDlg::OnServerMode() {
     int result = QDialog::Rejected;
     {
         auto* dialog = new CDlgPasswordVerify(state_->Services, state_->PrinterName, this);
+        dialog->SetExchangeFlag(&state_->PasswordExchange);
         result = dialog->exec();
         delete dialog;
     }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "qtcommon/window_calls.h"
 
 class QButtonGroup;
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -67,6 +69,8 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
     const QFont& TreeFont() const { return treeFont_; }
     const QFont& ListFont() const { return listFont_; }
     const QFont& ButtonFont() const { return buttonFont_; }
+    // The activity line: what runs now, or a short note of what just ended.
+    QLabel* ActivityLine() const { return activity_; }
 
     // Chooses the settings file for Import (save false) or Export (save
     // true); an empty text when the user cancels. Tests set it in place of
@@ -128,8 +132,15 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
     // Gives the list the focus (which stores an open editor) and back.
     void FocusList();
     void FocusBounce();
+    // The open list editor, one of its children or its popup list.
+    bool InListEditor(const QWidget* widget) const;
     void RefreshDisplay();
     void Check(int id, bool checked);
+    // Starts a write or restore worker whose end the activity line tells.
+    void StartTracked(void (*body)(PrnSetupState&, SetupWindow&), std::atomic<int>& runs,
+                      bool noteWhenDone);
+    void UpdateActivity();
+    void ShowDoneNote(const char* text);
 
     // Declared first so it outlives everything a worker's call may touch.
     WindowCalls calls_;
@@ -146,6 +157,17 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
     // The rows the list shows and the category they belong to.
     std::vector<ListRow> shownRows_;
     size_t shownCategory_ = static_cast<size_t>(-1);
+
+    QLabel* activity_ = nullptr;
+    QString doneNote_;
+    QTimer doneNoteTimer_;
+    QTimer activityTimer_;
+    // Write and restore workers running (they end on their own threads).
+    std::atomic<int> writeRuns_{0};
+    std::atomic<int> restoreRuns_{0};
+    // Message boxes shown so far (window thread): a write that showed none
+    // went through.
+    int messagesShown_ = 0;
 
     QTimer displayTimer_;
     QTimer pauseTimer_;

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,8 +24,10 @@
 #include "fwloader/dialog/assets.h"
 #include "fwloader/texts.h"
 #include "fwloader/update_thread.h"
+#include "platform/queue_check.h"
 #include "printer_setup.h"
 #include "tests/support/qt_test_main.h"
+#include "tests/platform/temp_dir.h"
 
 namespace prn {
 namespace {
@@ -103,7 +107,39 @@ struct Controls {
 class FwLoaderDlgTest : public QObject {
     Q_OBJECT
 
+    // No spooler description unless a test makes one: a window opened on a
+    // made-up queue then has no spooler to check its name against.
+    std::unique_ptr<test::ScopedEnv> noSpooler_;
+
   private slots:
+    void initTestCase() {
+        noSpooler_ = std::make_unique<test::ScopedEnv>(
+            "PRNSETUP_SPOOLER", std::string("/nonexistent/prn-fwloader-test/spooler.conf"));
+    }
+    void cleanupTestCase() { noSpooler_.reset(); }
+
+    // A name the spooler does not list is said as the window opens.
+    void unknownQueueIsToldAtOnce() {
+        test::FwPrinterSetup setup;
+        QVERIFY2(setup.Ok(), setup.Error().c_str());
+        for (const char* queue : {test::kLanQueue, "No Such Printer"}) {
+            const bool unknown = std::string(queue) != test::kLanQueue;
+            MessageCatcher catcher;
+            CFwLoaderDlg dlg(queue, FwLoaderLinkServices());
+            dlg.show();
+            if (unknown) {
+                QTRY_COMPARE(catcher.seen.size(), 1);
+                QCOMPARE(catcher.seen[0].title, QStringLiteral("Error"));
+                QCOMPARE(catcher.seen[0].text, QString::fromStdString(UnknownQueueMessage(queue)));
+                QCOMPARE(catcher.seen[0].icon, QMessageBox::Critical);
+            } else {
+                QTest::qWait(100);
+                QCOMPARE(catcher.seen.size(), 0);
+            }
+            QVERIFY(dlg.isVisible());
+        }
+    }
+
     void titleFollowsTheQueue_data() {
         QTest::addColumn<QString>("queue");
         QTest::addColumn<QString>("title");
@@ -211,11 +247,47 @@ class FwLoaderDlgTest : public QObject {
         QTest::mouseClick(c.browse, Qt::LeftButton);
         QFileDialog* files = nullptr;
         QTRY_VERIFY((files = dlg.findChild<QFileDialog*>()) != nullptr);
-        QCOMPARE(files->nameFilters(), QStringList{Q(fwtext::kFileFilter)});
+        // The filter text as the user reads it, and Qt shows *.mot files by it.
+        QCOMPARE(files->nameFilters(), QStringList{QStringLiteral("Mot File(*.mot)")});
+        auto* model = files->findChild<QFileSystemModel*>();
+        QVERIFY(model != nullptr);
+        QCOMPARE(model->nameFilters(), QStringList{QStringLiteral("*.mot")});
         QCOMPARE(files->acceptMode(), QFileDialog::AcceptOpen);
         files->selectFile(file);
         static_cast<QDialog*>(files)->accept();  // runs QFileDialog::accept
         QCOMPARE(c.path->text(), file);
+    }
+
+    // Browse opens in the folder of the path typed so far; the file name is
+    // filled in only for a file that exists.
+    void browseStartsInTheFolderOfThePath() {
+        test::TempDir dir;
+        const QString folder = QString::fromStdString(dir.Path());
+        const QString file = QString::fromStdString(dir.Write("main.mot", "S0"));
+        struct Case {
+            QString path;
+            QString fileName;  // what the dialog's name field shows
+        };
+        const Case cases[] = {
+            {file, QStringLiteral("main.mot")},
+            {folder + QStringLiteral("/missing.mot"), QString()},
+            {folder, QString()},
+        };
+        for (const Case& k : cases) {
+            CFwLoaderDlg dlg("Q", FwLoaderLinkServices());
+            dlg.show();
+            Controls c(dlg);
+            c.path->setText(k.path);
+            QTest::mouseClick(c.browse, Qt::LeftButton);
+            QFileDialog* files = nullptr;
+            QTRY_VERIFY((files = dlg.findChild<QFileDialog*>()) != nullptr);
+            QCOMPARE(QFileInfo(files->directory().absolutePath()).canonicalFilePath(),
+                     QFileInfo(folder).canonicalFilePath());
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr);
+            QCOMPARE(name->text(), k.fileName);
+            files->reject();
+        }
     }
 
     void updatesASimulatedPrinter_data() {

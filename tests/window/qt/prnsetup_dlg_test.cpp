@@ -5,28 +5,35 @@
 #include "window/dialog/prnsetup_dlg.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <array>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "operations/control_ids.h"
 #include "params/config_file.h"
 #include "platform/pipe.h"
+#include "platform/queue_check.h"
 #include "platform/utf.h"
 #include "window/dialog/edit_list_ctrl.h"
 #include "window/dialog/password_dlgs.h"
 #include "window/status_pipe.h"
 #include "window/texts.h"
+#include "tests/support/run_program.h"
 #include "window_world.h"
 
 namespace prn {
@@ -200,7 +207,9 @@ class PrnSetupDlgTest : public QObject {
         // The export runs on a worker (it may have to read blocks first).
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), qint64(753), 10000);
         QVERIFY(WaitIdle());
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.ActivityLine()->text(), QString::fromUtf8(wtext::kExported), 5000);
         QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(4)), Qt::LeftButton);
+        QCOMPARE(dlg.ActivityLine()->text(), QString::fromUtf8(wtext::kImported));
         QCOMPARE(asked, (QList<bool>{true, false}));
         QVERIFY(dlg.State().ConfigImported.load());
         QCOMPARE(Text(1037), path);
@@ -246,6 +255,52 @@ class PrnSetupDlgTest : public QObject {
         QVERIFY2(driver.messages.isEmpty(), qPrintable(driver.messages.join(QLatin1Char('|'))));
     }
 
+    // A slow read shows the busy cursor and its name on the activity line,
+    // which moves nothing; a write that went through says so there.
+    void busyWhileReadingAndDoneAfterWriting() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        QVERIFY(QTest::qWaitFor([&] { return dlg.ActivityLine()->text().isEmpty(); }, 5000));
+        QCOMPARE(dlg.cursor().shape(), Qt::ArrowCursor);
+        const QRect line = dlg.ActivityLine()->geometry();
+        const QRect list = dlg.ParamList()->geometry();
+        sim::FaultRule slow;
+        slow.kind = sim::FaultKind::Delay;
+        slow.command = sim::Cmd::ReadBlock;
+        slow.delay_ms = 150;
+        world_->Printer().AddFault(slow);
+        static_cast<QPushButton*>(dlg.Control(1005))->click();
+        QVERIFY(QTest::qWaitFor([&] { return dlg.State().ReadBusy.load(); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return dlg.ActivityLine()->text() == QString::fromUtf8(wtext::kReading); }, 5000));
+        QCOMPARE(dlg.cursor().shape(), Qt::BusyCursor);
+        QCOMPARE(dlg.ActivityLine()->geometry(), line);
+        QCOMPARE(dlg.ParamList()->geometry(), list);
+        QVERIFY(WaitIdle());
+        world_->Printer().ClearFaults();
+        QVERIFY(QTest::qWaitFor([&] { return dlg.ActivityLine()->text().isEmpty(); }, 5000));
+        QCOMPARE(dlg.cursor().shape(), Qt::ArrowCursor);
+
+        ClickTreeItem(Category("Printer Setup"));
+        QVERIFY(WaitIdle());
+        const QString delay = Cell(RowOf("Delay Power Down"), 1) == QStringLiteral("7")
+                                  ? QStringLiteral("9")
+                                  : QStringLiteral("7");
+        const int row = RowOf("Delay Power Down");
+        ClickCell(row, 1);
+        ClickCell(row, 1);
+        QVERIFY(dlg.ParamList()->OpenTextEditor() != nullptr);
+        dlg.ParamList()->OpenTextEditor()->setText(delay);
+        static_cast<QPushButton*>(dlg.Control(1004))->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return dlg.ActivityLine()->text() == QString::fromUtf8(wtext::kWritten); },
+            15000));
+        QVERIFY2(driver.messages.isEmpty(), qPrintable(driver.messages.join(QLatin1Char('|'))));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(WaitIdle());
+    }
+
     void enterEscapeAndArrowsDoNothing() {
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
@@ -280,12 +335,84 @@ class PrnSetupDlgTest : public QObject {
         QLineEdit* editor = dlg.ParamList()->OpenTextEditor();
         QVERIFY(editor != nullptr);
         editor->setText(QStringLiteral("17"));
-        // Enter in the editor neither closes the window nor reaches the box.
-        QTest::keyClick(editor, Qt::Key_Return);
+        // Escape in the editor does nothing; Enter stores the text (and
+        // never closes the window).
+        QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(dlg.ParamList()->OpenTextEditor() == editor);
-        ClickTreeItem(Category("Printer Setup"));
+        QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY(dlg.ParamList()->OpenTextEditor() == nullptr);
         QCOMPARE(Cell(row, 1), QStringLiteral("17"));
+        QVERIFY(dlg.isVisible());
+        // The row is still the list's: one click opens the editor again.
+        ClickCell(row, 1);
+        editor = dlg.ParamList()->OpenTextEditor();
+        QVERIFY(editor != nullptr);
+        editor->setText(QStringLiteral("18"));
+        ClickTreeItem(Category("Printer Setup"));
+        QVERIFY(dlg.ParamList()->OpenTextEditor() == nullptr);
+        QCOMPARE(Cell(row, 1), QStringLiteral("18"));
+        // A choice editor takes Enter too.
+        QComboBox* box = nullptr;
+        int choice = 0;
+        for (; choice < dlg.ParamList()->rowCount() && box == nullptr; ++choice) {
+            if (!dlg.ParamList()->RowEditable(choice)) continue;
+            ClickCell(choice, 1);
+            ClickCell(choice, 1);
+            box = dlg.ParamList()->OpenChoiceEditor();
+            if (QLineEdit* text = dlg.ParamList()->OpenTextEditor())
+                QTest::keyClick(text, Qt::Key_Return);
+        }
+        --choice;
+        QVERIFY(box != nullptr && box->count() > 1);
+        const int other = box->currentIndex() == 0 ? 1 : 0;
+        box->setCurrentIndex(other);
+        const QString chosen = box->itemText(other);
+        QTest::keyClick(box, Qt::Key_Enter);
+        QVERIFY(dlg.ParamList()->OpenChoiceEditor() == nullptr);
+        QCOMPARE(Cell(choice, 1), chosen);
+    }
+
+    // Tab and Shift+Tab reach every control that takes the focus, each once
+    // a round, and one Tab leaves the list. A pair of radio buttons is one
+    // stop, at its checked button (the arrows choose within it).
+    void tabReachesEveryControl() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        QVERIFY(QTest::qWaitFor([&] { return Enabled(1004) && Enabled(1034); }, 5000));
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QSet<QWidget*> expected;
+        for (int id : {1000, 1002, 1025, 1027, 1029, 1030, 1034, 1038, 1003, 1037, 1014, 1016,
+                       1005, 1004, 1044, 1045, 3, 4, 5, 2}) {
+            QWidget* w = dlg.Control(id);
+            auto* radio = qobject_cast<QRadioButton*>(w);
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                (radio == nullptr || radio->isChecked()))
+                expected.insert(w);
+        }
+        QVERIFY(expected.contains(dlg.ParamList()));
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            dlg.CategoryTree()->setFocus();
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.CategoryTree()));
+            QList<QWidget*> round;
+            for (int i = 0; i < 60; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                QWidget* now = QApplication::focusWidget();
+                if (now == dlg.CategoryTree()) break;
+                round.append(now);
+            }
+            QStringList names;
+            for (QWidget* w : round) names << (w ? w->objectName() : QStringLiteral("none"));
+            const QSet<QWidget*> reached(round.begin(), round.end());
+            QVERIFY2(reached.size() == round.size(), qPrintable(names.join(QLatin1Char(' '))));
+            expected.remove(dlg.CategoryTree());
+            QVERIFY2(reached.contains(expected), qPrintable(names.join(QLatin1Char(' '))));
+        }
+        // No tab navigation inside the list: one Tab and the focus is gone.
+        dlg.ParamList()->setFocus();
+        QTest::keyClick(dlg.ParamList(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != dlg.ParamList());
     }
 
     void serverModeWithTheRightPassword() {
@@ -488,14 +615,17 @@ class PrnSetupDlgTest : public QObject {
         for (int id : {1005, 1004, 1000, 1002, 1014, 1016, 3, 1034})
             QVERIFY2(!Enabled(id), qPrintable(QString::number(id)));
 
-        // Updates while paused: each connection's pause refresh shows what
-        // the one before it brought.
+        // Updates while paused: each shows by itself, without waiting for
+        // another message.
         QVERIFY(send(u"UpdateStatus/0x4D000301/1157627904/0x57000001/3550/12000/"));
-        QVERIFY(send(u"UpdateStatus/0x4D000201/0x45008001/0/100/200"));
         QVERIFY(QTest::qWaitFor([&] { return Text(1025) == QStringLiteral("35.50"); }, 5000));
         QCOMPARE(Text(1027), QStringLiteral("120.00"));
         QCOMPARE(Text(1029), QStringLiteral("Printing"));
         QCOMPARE(Text(1030), QStringLiteral("Ribbon near end"));
+        QVERIFY(send(u"UpdateStatus/0x4D000201/0x45008001/0/100/200"));
+        QVERIFY(QTest::qWaitFor([&] { return Text(1025) == QStringLiteral("1.00"); }, 5000));
+        QCOMPARE(Text(1027), QStringLiteral("120.00"));
+        QCOMPARE(Text(1030), QStringLiteral("Cover open"));
         QVERIFY(!Enabled(1005));
 
         // The job ends: controls back, Write waits for the next read.
@@ -511,6 +641,108 @@ class PrnSetupDlgTest : public QObject {
         QVERIFY(!Enabled(1004));
         QVERIFY(!Enabled(5));
         QVERIFY(!dlg.State().ValuesValid());
+    }
+
+    // A queue the spooler does not list: the first read's failure names it
+    // instead of the connection message.
+    void unknownQueueIsNamedAtStart() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open("No Such Printer");
+        QVERIFY(QTest::qWaitFor([&] { return !driver.messages.isEmpty(); }, 10000));
+        QCOMPARE(driver.messages.front(),
+                 QString::fromStdString(UnknownQueueMessage("No Such Printer")));
+        QVERIFY(WaitIdle());
+        QVERIFY(!driver.messages.contains(QString::fromStdString(msg::ConnectionInterrupted())));
+        QVERIFY(!dlg.State().ValuesValid());
+    }
+
+    // pipe-send, as the README and the demo use it, against a running window.
+    void pipeSendPlaysTheDriver() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        QVERIFY(QTest::qWaitFor([&] { return Enabled(1004) && Enabled(1034); }, 5000));
+        // The window thread keeps serving while pipe-send waits for it.
+        auto pipeSend = [&](const char* message) {
+            auto run = std::async(std::launch::async, [&, message] {
+                return test::RunProgram(PRN_BINARY_DIR "/window/pipe-send",
+                                        {"--dir", world_->PipeDir(), "--wait", "5000",
+                                         test::kUsbQueue, message},
+                                        {});
+            });
+            while (run.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+                QTest::qWait(10);
+            return run.get();
+        };
+        const test::ProgramRun job = pipeSend("StartPrintJob");
+        QCOMPARE(job.exitCode, 0);
+        QCOMPARE(QString::fromStdString(job.out), QStringLiteral("acknowledged (2048 bytes)\n"));
+        QVERIFY(dlg.State().MonitorPaused.load());
+        QCOMPARE(pipeSend("UpdateStatus/0x4D000301/1157627904/0x57000001/4200/9000/").exitCode,
+                 0);
+        QCOMPARE(pipeSend("EndPrintJob").exitCode, 0);
+        QVERIFY(QTest::qWaitFor([&] { return Enabled(1005); }, 5000));
+        QCOMPARE(Text(1025), QStringLiteral("42.00"));
+        QCOMPARE(Text(1027), QStringLiteral("90.00"));
+
+        // A queue without a window: a clear failure, not a hang.
+        const test::ProgramRun none = test::RunProgram(
+            PRN_BINARY_DIR "/window/pipe-send",
+            {"--dir", world_->PipeDir(), "--wait", "200", "No Such Queue", "EndPrintJob"}, {});
+        QCOMPARE(none.exitCode, 1);
+        QVERIFY(QString::fromStdString(none.err).contains(QStringLiteral("no status pipe")));
+    }
+
+    // The password read runs on a worker: the window keeps serving with the
+    // busy cursor up, and a print job's pause waits until the read is over.
+    void passwordExchangeOnAWorkerHoldsOffAPause() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        QVERIFY(QTest::qWaitFor([&] { return Enabled(1004) && Enabled(1034); }, 5000));
+        sim::FaultRule slow;
+        slow.kind = sim::FaultKind::Delay;
+        slow.command = sim::Cmd::ReadItem;
+        slow.code = 0x82;
+        slow.delay_ms = 400;
+        world_->Printer().AddFault(slow);
+
+        std::unique_ptr<PipeClient> job;
+        std::array<uint8_t, kPipeMessageMax> ack{};
+        bool servedDuringExchange = false, busyCursor = false, ackDuringExchange = false;
+        bool pausedDuringExchange = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!dlg.State().PasswordExchange.load()) return;
+            servedDuringExchange = true;
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            busyCursor = busyCursor || (cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+            if (!job) {
+                job = std::make_unique<PipeClient>();
+                QVERIFY(job->Connect(test::kUsbQueue, 2000));
+                QVERIFY(job->Send(u"StartPrintJob"));
+                return;
+            }
+            ackDuringExchange = ackDuringExchange || job->Receive(ack.data(), ack.size(), 0) > 0;
+            pausedDuringExchange = pausedDuringExchange || dlg.State().MonitorPaused.load();
+        });
+        watch.start(5);
+        int shown = 0;
+        driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
+        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        watch.stop();
+        QCOMPARE(shown, 1);
+        QVERIFY(dlg.State().ServerMode());
+        QVERIFY(servedDuringExchange);
+        QVERIFY(busyCursor);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(job);
+        QVERIFY(!ackDuringExchange);
+        QVERIFY(!pausedDuringExchange);
+        // Once the read is over the pause is granted and acknowledged.
+        QVERIFY(QTest::qWaitFor([&] { return job->Receive(ack.data(), ack.size(), 10) > 0; }, 5000));
+        QVERIFY(dlg.State().MonitorPaused.load());
+        // The window's shut-down ends the pause.
     }
 
     void passwordFieldsTakeSixDigitsOnly() {
