@@ -22,8 +22,8 @@ constexpr size_t kJobSize = 10u << 20;
 constexpr int kRounds = 3;
 constexpr const char* kSocketBackend = "/usr/lib/cups/backend/socket";
 
-double PrintOnce(const test::PrivateCupsd& cupsd, const std::string& queue,
-                 const std::string& file, const std::string& jobs) {
+double PrintOnce(const test::PrivateCupsd& cupsd, const std::string& queue, const std::string& file,
+                 const std::string& jobs) {
     for (const auto& e : std::filesystem::directory_iterator(jobs)) std::filesystem::remove(e);
     const auto start = Clock::now();
     std::string out;

@@ -88,8 +88,8 @@ int main() {
     const uint8_t ports[] = {1};
     char spooler[256];
     std::snprintf(spooler, sizeof spooler,
-                  "[queue \"%s\"]\nport = USB001\n\n[queue \"%s\"]\nport = USB%03u\n",
-                  kSocketQueue, kLibusbQueue, *LibusbPortNumber(1, ports, 0));
+                  "[queue \"%s\"]\nport = USB001\n\n[queue \"%s\"]\nport = USB%03u\n", kSocketQueue,
+                  kLibusbQueue, *LibusbPortNumber(1, ports, 0));
     {
         FILE* f = std::fopen(world.File("spooler.conf").c_str(), "w");
         if (f == nullptr || std::fputs(spooler, f) < 0) Die("spooler file");
@@ -99,8 +99,8 @@ int main() {
     const Read socket = Medians(kSocketQueue);
     const Read libusb = Medians(kLibusbQueue);
     char what[160], measured[160], reference[200];
-    std::snprintf(what, sizeof what, "First full read, user mode, USB through libusb (median of %d)",
-                  kRounds);
+    std::snprintf(what, sizeof what,
+                  "First full read, user mode, USB through libusb (median of %d)", kRounds);
     std::snprintf(reference, sizeof reference,
                   "%.0f ms the same read over the simulated socket device", socket.wallMs);
     PrintRow(what, Format("%.0f ms", libusb.wallMs), reference,

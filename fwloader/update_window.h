@@ -26,8 +26,7 @@ class UpdateWindow {
     virtual void SetPercentText(const std::string& text) = 0;
     // The Update button, the Exit button and the path box.
     virtual void EnableControls(bool enable) = 0;
-    virtual void MessageBox(const std::string& title, const std::string& text,
-                            UpdateIcon icon) = 0;
+    virtual void MessageBox(const std::string& title, const std::string& text, UpdateIcon icon) = 0;
 };
 
 }  // namespace prn

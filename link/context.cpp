@@ -21,6 +21,8 @@ LinkContext::LinkContext(const LinkServices& services) : services_(services) {
     if (!services_.echo) services_.echo = RunEchoProbe;
 }
 
-LinkContext::~LinkContext() { module.Shutdown(); }
+LinkContext::~LinkContext() {
+    module.Shutdown();
+}
 
 }  // namespace prn

@@ -37,7 +37,7 @@ inline constexpr size_t kNetworkAddressSize = 32;  // 31 characters and a zero
 
 // One per operation; never shared between threads.
 class LinkContext {
-public:
+  public:
     explicit LinkContext(const LinkServices& services);
     ~LinkContext();
     LinkContext(const LinkContext&) = delete;
@@ -51,7 +51,7 @@ public:
     ModuleRecord moduleRecord{};
     ModuleClient module;
 
-private:
+  private:
     LinkServices services_;
 };
 

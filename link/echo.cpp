@@ -26,7 +26,9 @@ constexpr size_t kEchoHeaderAndClock = 12;
 
 std::atomic<uint16_t> g_sequence{0};
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -59,7 +61,9 @@ void BuildEchoRequest(uint8_t (&m)[kEchoMessageSize], uint16_t identifier, uint1
     PutLe16(m + 2, InternetChecksum(m, sizeof m));
 }
 
-uint16_t NextEchoSequence() { return static_cast<uint16_t>(g_sequence.fetch_add(1) + 1); }
+uint16_t NextEchoSequence() {
+    return static_cast<uint16_t>(g_sequence.fetch_add(1) + 1);
+}
 
 uint32_t EchoClockMs() {
     // Wall-clock milliseconds, shifted once so the first reading equals the
@@ -74,7 +78,8 @@ uint32_t EchoClockMs() {
             duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
         shift = tick - wall;
     });
-    const int64_t wall = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const int64_t wall =
+        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     return static_cast<uint32_t>(wall + shift);
 }
 

@@ -13,8 +13,8 @@ inline constexpr size_t kEchoReceiveSize = 256;
 
 // Builds the 44-byte echo request: type 8, code 0, checksum, identifier,
 // sequence and the millisecond clock, each little-endian.
-void BuildEchoRequest(uint8_t (&message)[kEchoMessageSize], uint16_t identifier,
-                      uint16_t sequence, uint32_t clockMs);
+void BuildEchoRequest(uint8_t (&message)[kEchoMessageSize], uint16_t identifier, uint16_t sequence,
+                      uint32_t clockMs);
 
 // The internet checksum of a buffer (ones' complement of the ones'
 // complement sum of its 16-bit words).

@@ -44,10 +44,16 @@ LinkHandle AddUsb(std::unique_ptr<UsbDevice> device) {
     return Add(std::shared_ptr<UsbDevice>(std::move(device)));
 }
 
-LinkHandle AddSocket(UniqueFd socket) { return Add(std::make_shared<UniqueFd>(std::move(socket))); }
+LinkHandle AddSocket(UniqueFd socket) {
+    return Add(std::make_shared<UniqueFd>(std::move(socket)));
+}
 
-std::shared_ptr<UsbDevice> Usb(LinkHandle handle) { return Find<UsbDevice>(handle); }
-std::shared_ptr<UniqueFd> Socket(LinkHandle handle) { return Find<UniqueFd>(handle); }
+std::shared_ptr<UsbDevice> Usb(LinkHandle handle) {
+    return Find<UsbDevice>(handle);
+}
+std::shared_ptr<UniqueFd> Socket(LinkHandle handle) {
+    return Find<UniqueFd>(handle);
+}
 
 bool Close(LinkHandle handle) {
     Entry doomed;

@@ -40,7 +40,9 @@ void PutField(uint8_t* field, const std::string& text) {
 
 }  // namespace
 
-void SetModulePort(uint16_t port) { g_modulePort.store(port); }
+void SetModulePort(uint16_t port) {
+    g_modulePort.store(port);
+}
 
 std::string ModuleRecordAddress(const ModuleRecord& r) {
     char text[20];
@@ -70,20 +72,26 @@ std::array<uint8_t, kStatusQuerySize> BuildStatusQuery(const ModuleRecord& recor
 
 ModuleClient::ModuleClient() = default;
 
-ModuleClient::~ModuleClient() { Shutdown(); }
+ModuleClient::~ModuleClient() {
+    Shutdown();
+}
 
 void ModuleClient::SetLocalAddress(const std::string& address) {
     localAddress_ = address.substr(0, 64);
 }
 
-bool ModuleClient::Busy() const { return busy_.load(); }
+bool ModuleClient::Busy() const {
+    return busy_.load();
+}
 
 bool ModuleClient::TrySetBusy() {
     bool expected = false;
     return busy_.compare_exchange_strong(expected, true);
 }
 
-void ModuleClient::SetBusy(bool busy) { busy_.store(busy); }
+void ModuleClient::SetBusy(bool busy) {
+    busy_.store(busy);
+}
 
 void ModuleClient::JoinReceiver() {
     if (!receiver_.joinable()) return;
@@ -207,8 +215,8 @@ bool ModuleClient::NextRecord(ModuleRecord& out) {
     return true;
 }
 
-QueryResult ModuleClient::QueryStatus(const ModuleRecord& record, uint8_t* out,
-                                      size_t outCapacity, int& length) {
+QueryResult ModuleClient::QueryStatus(const ModuleRecord& record, uint8_t* out, size_t outCapacity,
+                                      int& length) {
     if (!TrySetBusy()) return QueryResult::Busy;
     const auto query =
         BuildStatusQuery(record, settings::ModuleLogin(), settings::ModulePassword());

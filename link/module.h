@@ -44,7 +44,7 @@ enum class QueryResult { Answered = 0, Busy = 1, Failed = 2, NoAnswer = 3 };
 // The client side. Held by a LinkContext; used by one operation, plus the
 // receive thread of a running discovery.
 class ModuleClient {
-public:
+  public:
     ModuleClient();
     ~ModuleClient();  // stops and joins the receive thread, closes the socket
     ModuleClient(const ModuleClient&) = delete;
@@ -71,7 +71,7 @@ public:
     // Closes the socket, joins a finished receive thread, empties the queue.
     void Shutdown();
 
-private:
+  private:
     bool OpenSocket();
     void CloseSocket();
     void ReceiveLoop();

@@ -15,8 +15,12 @@ constexpr uint8_t kLeadEsc = 0x1B;
 // Largest packet that is not built from a payload (the RFID commands).
 constexpr size_t kFixedMax = 24;
 
-uint8_t Hi(int32_t v) { return static_cast<uint8_t>((v >> 8) & 0xFF); }
-uint8_t Lo(int32_t v) { return static_cast<uint8_t>(v & 0xFF); }
+uint8_t Hi(int32_t v) {
+    return static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+uint8_t Lo(int32_t v) {
+    return static_cast<uint8_t>(v & 0xFF);
+}
 
 void AppendSum16(std::vector<uint8_t>& p) {
     uint16_t sum = 0;
@@ -145,7 +149,9 @@ int BuildCommand(int32_t command, int32_t type, const uint8_t* payload, int32_t 
     return length;
 }
 
-void FreeCommand(uint8_t* buffer) { delete[] buffer; }
+void FreeCommand(uint8_t* buffer) {
+    delete[] buffer;
+}
 
 std::vector<uint8_t> BuildPacket(int32_t command, int32_t type, std::span<const uint8_t> payload) {
     std::vector<uint8_t> packet;

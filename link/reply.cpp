@@ -49,7 +49,9 @@ bool RecordGatherer::Append(const uint8_t* piece, size_t length) {
     return Complete();
 }
 
-uint16_t RecordGatherer::AnnouncedLength() const { return RecordDataLength(buffer_.data(), kept_); }
+uint16_t RecordGatherer::AnnouncedLength() const {
+    return RecordDataLength(buffer_.data(), kept_);
+}
 
 bool RecordGatherer::Complete() const {
     return received_ >= reply::kRecordData + AnnouncedLength();

@@ -9,8 +9,8 @@
 namespace prn {
 
 inline constexpr uint8_t kRefusalByte = 0x45;  // 'E'
-inline constexpr size_t kEchoLength = 3;        // replies begin with the command's first 3 bytes
-inline constexpr size_t kMaxReply = 1024;       // one receive delivers at most this much
+inline constexpr size_t kEchoLength = 3;       // replies begin with the command's first 3 bytes
+inline constexpr size_t kMaxReply = 1024;      // one receive delivers at most this much
 
 // Data offsets of the reply forms.
 namespace reply {
@@ -56,7 +56,7 @@ bool RecordComplete(const uint8_t* reply, size_t length);
 // Bytes beyond the buffer are counted but not kept, so a record longer than
 // the buffer still completes (its tail is cut) instead of waiting forever.
 class RecordGatherer {
-public:
+  public:
     static constexpr size_t kCapacity = 64;
 
     void Reset();
@@ -70,7 +70,7 @@ public:
     // The announced data length (0 until the length field has arrived).
     uint16_t AnnouncedLength() const;
 
-private:
+  private:
     std::array<uint8_t, kCapacity> buffer_{};
     size_t kept_ = 0;
     size_t received_ = 0;

@@ -16,7 +16,6 @@ inline constexpr size_t kDeviceStatusSize = 40;
 // 1: status read (USB vendor request, or the network module answered);
 // 0: failure (no link, the device refused, another kind);
 // -1: the network module did not answer the status query.
-int QueryDeviceStatus(LinkContext& context, const std::string& queue, uint8_t* status,
-                      int* length);
+int QueryDeviceStatus(LinkContext& context, const std::string& queue, uint8_t* status, int* length);
 
 }  // namespace prn

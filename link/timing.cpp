@@ -18,6 +18,8 @@ void SetTiming(const Timing& timing) {
     g_timing = timing;
 }
 
-void ResetTiming() { SetTiming(Timing{}); }
+void ResetTiming() {
+    SetTiming(Timing{});
+}
 
 }  // namespace prn

@@ -23,8 +23,8 @@ struct Timing {
     int moduleLookupPauseMs = 100;  // after each local address
     int moduleLockRetryMs = 5;
     // Printer operations.
-    int blockStepMs = 200;       // before each block transfer
-    int writeReplyDelayMs = 500; // between sending a block write and reading its reply
+    int blockStepMs = 200;        // before each block transfer
+    int writeReplyDelayMs = 500;  // between sending a block write and reading its reply
     int headSerialWaitMs = 100;
     int waitForPrinterFirstMs = 5000;
     int waitForPrinterRetryMs = 2000;

@@ -18,7 +18,9 @@ using Clock = std::chrono::steady_clock;
 
 enum class Wait { Yield, Delay, None };
 
-bool CarriesData(PortKind kind) { return kind == PortKind::Usb || kind == PortKind::Network; }
+bool CarriesData(PortKind kind) {
+    return kind == PortKind::Usb || kind == PortKind::Network;
+}
 bool HoldsLink(const LinkHandle* handle) {
     return handle != nullptr && *handle != kNoLink && *handle != kNoConnection;
 }
@@ -110,7 +112,8 @@ int DoSend(LinkHandle* handle, PortKind kind, const uint8_t* data, int32_t lengt
     if (data == nullptr || length < 0) return -1;
     int n = -1;
     if (kind == PortKind::Usb) {
-        if (auto dev = handles::Usb(*handle)) n = UsbWrite(*dev, data, length, CurrentTiming().usbStepMs);
+        if (auto dev = handles::Usb(*handle))
+            n = UsbWrite(*dev, data, length, CurrentTiming().usbStepMs);
     } else if (auto sock = handles::Socket(*handle)) {
         n = TcpSend(sock->Get(), data, length);
     }
@@ -185,7 +188,8 @@ int ReceiveReply(LinkHandle* handle, PortKind kind, uint8_t** reply, int32_t* re
 int ReceiveAndClose(LinkHandle* handle, PortKind kind, uint8_t** reply, int32_t* replySize) {
     if (!CarriesData(kind)) return 0;
     if (!HoldsLink(handle)) return -1;
-    const int r = DoReceive(handle, kind, reply, replySize, Wait::None, 0, CurrentTiming().usbStepMs);
+    const int r =
+        DoReceive(handle, kind, reply, replySize, Wait::None, 0, CurrentTiming().usbStepMs);
     CloseSlot(handle);
     return r;
 }
@@ -217,7 +221,9 @@ int CloseLink(LinkContext* context, LinkHandle* handle, PortKind kind, bool modu
     return 1;
 }
 
-void FreeReply(uint8_t* reply) { delete[] reply; }
+void FreeReply(uint8_t* reply) {
+    delete[] reply;
+}
 
 int ExchangeInto(LinkHandle* handle, PortKind kind, const std::vector<uint8_t>& command,
                  std::vector<uint8_t>& out, int delayMs) {

@@ -33,7 +33,8 @@ bool ImportConfig(PrnSetupState& state, SetupWindow& window, const std::string& 
         case ConfigReadResult::CannotOpen:
             return false;
         case ConfigReadResult::Invalid:
-            window.MessageBox(msg::kAppTitle, msg::kImportInvalid, MessageIcon::None, MessageButtons::Ok);
+            window.MessageBox(msg::kAppTitle, msg::kImportInvalid, MessageIcon::None,
+                              MessageButtons::Ok);
             return false;
         case ConfigReadResult::Valid:
             break;

@@ -61,28 +61,50 @@ auto ImageOf(Settings& s, BlockMask bit) {
     using Byte = std::conditional_t<std::is_const_v<Settings>, const uint8_t, uint8_t>;
     using Span = std::span<Byte>;
     switch (bit) {
-        case bits::OptionStatusBlock: return Span(s.OptionStatusBlock);
-        case bits::PrinterSetupBlock: return Span(s.PrinterSetupBlock);
-        case bits::VerticalShiftBlock: return Span(s.VerticalShiftBlock);
-        case bits::CounterBlock: return Span(s.CounterBlock);
-        case bits::RibbonFilmBlock: return Span(s.RibbonFilmBlock);
-        case bits::CardSetupBlock: return Span(s.CardSetupBlock);
-        case bits::ImageBlock: return Span(s.ImageBlock);
-        case bits::CardTypeBlock: return Span(s.CardTypeBlock);
-        case bits::MaintCounterBlock: return Span(s.MaintCounterBlock);
-        case bits::PrintPositionBlock: return Span(s.PrintPositionBlock);
-        case bits::EthernetBlock: return Span(s.EthernetBlock);
-        case bits::EthernetExtBlock: return Span(s.EthernetExtBlock);
-        case bits::StatusBlock: return Span(s.StatusBlock);
-        case bits::BootVersionBlock: return Span(s.BootVersionBlock);
-        case bits::SystemConfigBlock: return Span(s.SystemConfigBlock);
-        case bits::OptionSetupBlock: return Span(s.OptionSetupBlock);
-        case bits::HeadSerialBlock: return Span(s.HeadSerialBlock.data(), kHeadSerialSize);
-        case bits::PrinterSerialBlock: return Span(s.PrinterSerialBlock.data(), kPrinterSerialSize);
-        case bits::VersionRecord: return Span(s.VersionRecord);
-        case bits::CapabilityBlock: return Span(s.CapabilityBlock);
-        case bits::CleanInfoBlock: return Span(s.CleanInfoBlock);
-        default: return Span();
+        case bits::OptionStatusBlock:
+            return Span(s.OptionStatusBlock);
+        case bits::PrinterSetupBlock:
+            return Span(s.PrinterSetupBlock);
+        case bits::VerticalShiftBlock:
+            return Span(s.VerticalShiftBlock);
+        case bits::CounterBlock:
+            return Span(s.CounterBlock);
+        case bits::RibbonFilmBlock:
+            return Span(s.RibbonFilmBlock);
+        case bits::CardSetupBlock:
+            return Span(s.CardSetupBlock);
+        case bits::ImageBlock:
+            return Span(s.ImageBlock);
+        case bits::CardTypeBlock:
+            return Span(s.CardTypeBlock);
+        case bits::MaintCounterBlock:
+            return Span(s.MaintCounterBlock);
+        case bits::PrintPositionBlock:
+            return Span(s.PrintPositionBlock);
+        case bits::EthernetBlock:
+            return Span(s.EthernetBlock);
+        case bits::EthernetExtBlock:
+            return Span(s.EthernetExtBlock);
+        case bits::StatusBlock:
+            return Span(s.StatusBlock);
+        case bits::BootVersionBlock:
+            return Span(s.BootVersionBlock);
+        case bits::SystemConfigBlock:
+            return Span(s.SystemConfigBlock);
+        case bits::OptionSetupBlock:
+            return Span(s.OptionSetupBlock);
+        case bits::HeadSerialBlock:
+            return Span(s.HeadSerialBlock.data(), kHeadSerialSize);
+        case bits::PrinterSerialBlock:
+            return Span(s.PrinterSerialBlock.data(), kPrinterSerialSize);
+        case bits::VersionRecord:
+            return Span(s.VersionRecord);
+        case bits::CapabilityBlock:
+            return Span(s.CapabilityBlock);
+        case bits::CleanInfoBlock:
+            return Span(s.CleanInfoBlock);
+        default:
+            return Span();
     }
 }
 
@@ -139,7 +161,9 @@ size_t DecodeCleanInfo(PrinterSettings& s, const uint8_t* reply, size_t length) 
 
 }  // namespace
 
-std::span<const BlockInfo> BlockTable() { return kBlocks; }
+std::span<const BlockInfo> BlockTable() {
+    return kBlocks;
+}
 
 const BlockInfo* FindBlock(BlockMask bit) {
     for (const auto& b : kBlocks)
@@ -163,12 +187,18 @@ size_t DecodeReply(PrinterSettings& settings, BlockMask bit, const uint8_t* repl
         case L::Block32:
             return CopyBounded(BlockImage(settings, bit), reply, length, reply::kBlockData,
                                reply::kBlockSize);
-        case L::ModelIdText: return DecodeModelId(settings, reply, length);
-        case L::Serial: return DecodeSerial(BlockImage(settings, bit), reply, length);
-        case L::Capability: return DecodeCapability(settings, reply, length);
-        case L::VersionRecord: return DecodeVersion(settings, reply, length);
-        case L::CleanInfo: return DecodeCleanInfo(settings, reply, length);
-        case L::None: return 0;
+        case L::ModelIdText:
+            return DecodeModelId(settings, reply, length);
+        case L::Serial:
+            return DecodeSerial(BlockImage(settings, bit), reply, length);
+        case L::Capability:
+            return DecodeCapability(settings, reply, length);
+        case L::VersionRecord:
+            return DecodeVersion(settings, reply, length);
+        case L::CleanInfo:
+            return DecodeCleanInfo(settings, reply, length);
+        case L::None:
+            return 0;
     }
     return 0;
 }
@@ -224,13 +254,21 @@ uint16_t GetU16(std::span<const uint8_t> image, size_t offset) {
 int16_t GetI16(std::span<const uint8_t> image, size_t offset) {
     return static_cast<int16_t>(GetLE(image, offset, 2));
 }
-uint32_t GetU24(std::span<const uint8_t> image, size_t offset) { return GetLE(image, offset, 3); }
-uint32_t GetU32(std::span<const uint8_t> image, size_t offset) { return GetLE(image, offset, 4); }
+uint32_t GetU24(std::span<const uint8_t> image, size_t offset) {
+    return GetLE(image, offset, 3);
+}
+uint32_t GetU32(std::span<const uint8_t> image, size_t offset) {
+    return GetLE(image, offset, 4);
+}
 uint16_t GetU16BE(std::span<const uint8_t> image, size_t offset) {
     return static_cast<uint16_t>(GetBE(image, offset, 2));
 }
-uint32_t GetU32BE(std::span<const uint8_t> image, size_t offset) { return GetBE(image, offset, 4); }
-void SetU8(std::span<uint8_t> image, size_t offset, uint8_t value) { SetLE(image, offset, 1, value); }
+uint32_t GetU32BE(std::span<const uint8_t> image, size_t offset) {
+    return GetBE(image, offset, 4);
+}
+void SetU8(std::span<uint8_t> image, size_t offset, uint8_t value) {
+    SetLE(image, offset, 1, value);
+}
 void SetU16(std::span<uint8_t> image, size_t offset, uint16_t value) {
     SetLE(image, offset, 2, value);
 }

@@ -111,7 +111,7 @@ enum class ReplyLayout {
 struct BlockInfo {
     BlockMask bit;
     const char* name;
-    int32_t readCommand;   // 0: nothing is read
+    int32_t readCommand;  // 0: nothing is read
     int32_t readType;
     int32_t writeCommand;  // 0: not written
     int32_t writeType;
@@ -193,10 +193,10 @@ namespace PrinterSetup {
 inline constexpr size_t Buzzer = 1;          // uint8
 inline constexpr size_t DelayPowerDown = 3;  // int8
 inline constexpr size_t SleepMode = 6;       // int16, shown from the low byte
-inline constexpr size_t YellowShiftHrzFront = 10, MagentaShiftHrzFront = 11,
-                        CyanShiftHrzFront = 12, BlackShiftHrzFront = 13;
-inline constexpr size_t YellowShiftHrzBack = 14, MagentaShiftHrzBack = 15,
-                        CyanShiftHrzBack = 16, BlackShiftHrzBack = 17;
+inline constexpr size_t YellowShiftHrzFront = 10, MagentaShiftHrzFront = 11, CyanShiftHrzFront = 12,
+                        BlackShiftHrzFront = 13;
+inline constexpr size_t YellowShiftHrzBack = 14, MagentaShiftHrzBack = 15, CyanShiftHrzBack = 16,
+                        BlackShiftHrzBack = 17;
 inline constexpr size_t SecondPrintingOffset = 26;  // int16
 }  // namespace PrinterSetup
 namespace VerticalShift {
@@ -209,10 +209,10 @@ inline constexpr size_t Language = 2, LcdContrast = 5, LcdLight = 8, MagneticIcP
                         CardThickness = 26, FeederCheck = 29, PrintMode = 31;
 }  // namespace SystemConfig
 namespace Counter {
-inline constexpr size_t PrintCount = 1;   // uint24
-inline constexpr size_t TotalCount = 5;   // uint24
-inline constexpr size_t SubVersion = 12;  // 4 bytes, shown in offset order
-inline constexpr size_t FpgaVersion = 17; // 3 bytes, shown as 19, 18, 17
+inline constexpr size_t PrintCount = 1;    // uint24
+inline constexpr size_t TotalCount = 5;    // uint24
+inline constexpr size_t SubVersion = 12;   // 4 bytes, shown in offset order
+inline constexpr size_t FpgaVersion = 17;  // 3 bytes, shown as 19, 18, 17
 }  // namespace Counter
 namespace BootVersion {
 inline constexpr size_t MainBoot = 4, SubBoot2 = 12, SubBoot1 = 20;  // 4 bytes each
@@ -232,8 +232,8 @@ inline constexpr size_t Type = 1, HeaterSpeed = 2, HeaterTempOffset = 3;  // wit
 inline constexpr int kHeaterTempBase = 202;
 }  // namespace CardType
 namespace MaintCounter {
-inline constexpr size_t ErrorRateCount = 1;  // uint24
-inline constexpr size_t CardCount = 5;       // uint24
+inline constexpr size_t ErrorRateCount = 1;      // uint24
+inline constexpr size_t CardCount = 5;           // uint24
 inline constexpr size_t AverageResistance = 10;  // uint16
 }  // namespace MaintCounter
 namespace PrintPosition {
@@ -241,8 +241,8 @@ inline constexpr size_t CardHrz = 2, FilmHrz = 6, FilmHrzSet = 10, FirstRibbonOf
                         FilmVtc = 18, SecondSpeedRatio = 22;  // int16 each
 }  // namespace PrintPosition
 namespace Image {
-inline constexpr size_t YellowBalance = 2, MagentaBalance = 6, CyanBalance = 10,
-                        BlackBalance = 14, DensityYmc = 18;  // int8 each
+inline constexpr size_t YellowBalance = 2, MagentaBalance = 6, CyanBalance = 10, BlackBalance = 14,
+                        DensityYmc = 18;  // int8 each
 }  // namespace Image
 namespace Ethernet {
 inline constexpr size_t PrinterId = 1, IpType = 3;
@@ -257,9 +257,9 @@ namespace Capability {
 inline constexpr size_t DuplexPrint = 0, BmpResolution = 2, HighSpeed = 4;
 }  // namespace Capability
 namespace Status {
-inline constexpr size_t ChassisTemp = 2, HeadTemp = 6, HeaterTemp = 10;  // int16
+inline constexpr size_t ChassisTemp = 2, HeadTemp = 6, HeaterTemp = 10;         // int16
 inline constexpr size_t MainStatus = 12, ErrorStatus = 20, WarningStatus = 24;  // uint32 BE
-inline constexpr size_t SpiError = 28;  // uint16 BE
+inline constexpr size_t SpiError = 28;                                          // uint16 BE
 }  // namespace Status
 namespace CleanInfo {
 inline constexpr size_t CleanCounts = 16, MaxPrintCounts = 20;  // uint32
@@ -274,9 +274,9 @@ inline constexpr size_t kTextSize = 26;
 
 // Ribbon type names by index.
 inline constexpr std::array<const char*, 26> kRibbonTypes = {
-    "YMCK",      "YMCKK",     "YMCK-Half", "YMCKK-Half",  "YMCKO",   "YMCKH",    "YMCFK",
-    "YMCKI",     "YMCKIKI",   "YMCKU",     "K-Only",      "YMCKT",   "YMCKOK",   "YMCKO-Half",
-    "YMCKO-Thick", "YMCPgKO", "YMCKOKO",   "YMCPsKO",     "YMCUKO",  "YMCKOO",   "YMCKO300",
-    "YMCKO300E", "YMCKO500",  "YMCKO350",  "YMCS",        "YMCSK"};
+    "YMCK",        "YMCKK",    "YMCK-Half", "YMCKK-Half", "YMCKO",  "YMCKH",  "YMCFK",
+    "YMCKI",       "YMCKIKI",  "YMCKU",     "K-Only",     "YMCKT",  "YMCKOK", "YMCKO-Half",
+    "YMCKO-Thick", "YMCPgKO",  "YMCKOKO",   "YMCPsKO",    "YMCUKO", "YMCKOO", "YMCKO300",
+    "YMCKO300E",   "YMCKO500", "YMCKO350",  "YMCS",       "YMCSK"};
 
 }  // namespace prn

@@ -16,10 +16,9 @@
 namespace prn {
 namespace {
 
-constexpr BlockMask kClientOrder[] = {bits::SystemConfigBlock, bits::PrinterSetupBlock,
-                                      bits::ImageBlock,        bits::RibbonFilmBlock,
-                                      bits::CardSetupBlock,    bits::CardTypeBlock,
-                                      bits::OptionSetupBlock};
+constexpr BlockMask kClientOrder[] = {
+    bits::SystemConfigBlock, bits::PrinterSetupBlock, bits::ImageBlock,      bits::RibbonFilmBlock,
+    bits::CardSetupBlock,    bits::CardTypeBlock,     bits::OptionSetupBlock};
 constexpr BlockMask kServerOrder[] = {bits::PrintPositionBlock, bits::VerticalShiftBlock,
                                       bits::PrinterSetupBlock,  bits::ImageBlock,
                                       bits::SystemConfigBlock,  bits::OptionSetupBlock};
@@ -33,15 +32,22 @@ struct CategoryRule {
 };
 
 constexpr CategoryRule kRules[] = {
-    {ConfigKind::Client, text::PrinterSetup,
-     {bits::PrinterSetupBlock, bits::SystemConfigBlock, bits::OptionSetupBlock}, false},
+    {ConfigKind::Client,
+     text::PrinterSetup,
+     {bits::PrinterSetupBlock, bits::SystemConfigBlock, bits::OptionSetupBlock},
+     false},
     {ConfigKind::Client, text::RibbonFilmSetup, {bits::RibbonFilmBlock, 0, 0}, false},
-    {ConfigKind::Client, text::CardSetup, {bits::CardSetupBlock, bits::SystemConfigBlock, 0}, false},
+    {ConfigKind::Client,
+     text::CardSetup,
+     {bits::CardSetupBlock, bits::SystemConfigBlock, 0},
+     false},
     {ConfigKind::Client, text::CardTypeConfig, {0, 0, 0}, true},
     {ConfigKind::Client, text::ImageSetting, {bits::ImageBlock, bits::SystemConfigBlock, 0}, false},
     {ConfigKind::Server, text::Option, {bits::OptionSetupBlock, 0, 0}, false},
-    {ConfigKind::Server, text::PrintPosSet,
-     {bits::PrintPositionBlock, bits::VerticalShiftBlock, bits::PrinterSetupBlock}, false},
+    {ConfigKind::Server,
+     text::PrintPosSet,
+     {bits::PrintPositionBlock, bits::VerticalShiftBlock, bits::PrinterSetupBlock},
+     false},
     {ConfigKind::Server, text::DensitySetup, {bits::ImageBlock, 0, 0}, false},
     {ConfigKind::Server, text::SystemSetup, {bits::SystemConfigBlock, 0, 0}, false},
 };
@@ -54,20 +60,19 @@ struct ParamBytes {
 };
 
 constexpr ParamBytes kParamBytes[] = {
-    {185, 0, 2},  {187, 2, 2},  {353, 4, 4},                                     // printer setup
-    {270, 10, 1}, {272, 11, 1}, {274, 12, 1}, {276, 13, 1},                      // HRZ front
-    {343, 14, 1}, {345, 15, 1}, {347, 16, 1}, {349, 17, 1},                      // HRZ back
-    {278, 2, 1},  {280, 3, 1},  {282, 4, 1},  {284, 5, 1},                       // VTC front
-    {286, 6, 1},  {288, 7, 1},  {290, 8, 1},  {292, 9, 1},                       // VTC back
-    {376, 2, 1},  {378, 5, 1},  {380, 8, 1},  {391, 11, 1}, {383, 14, 1},        // system config
+    {185, 0, 2},  {187, 2, 2},  {353, 4, 4},                               // printer setup
+    {270, 10, 1}, {272, 11, 1}, {274, 12, 1}, {276, 13, 1},                // HRZ front
+    {343, 14, 1}, {345, 15, 1}, {347, 16, 1}, {349, 17, 1},                // HRZ back
+    {278, 2, 1},  {280, 3, 1},  {282, 4, 1},  {284, 5, 1},                 // VTC front
+    {286, 6, 1},  {288, 7, 1},  {290, 8, 1},  {292, 9, 1},                 // VTC back
+    {376, 2, 1},  {378, 5, 1},  {380, 8, 1},  {391, 11, 1}, {383, 14, 1},  // system config
     {387, 17, 1}, {389, 20, 1}, {403, 26, 1}, {408, 29, 1}, {412, 31, 1},
-    {213, 4, 4},  {215, 8, 4},  {217, 12, 4},                                    // ribbon / film
-    {230, 0, 4},  {232, 4, 4},  {234, 8, 4},  {236, 12, 4}, {238, 16, 4},        // card setup
-    {240, 20, 4}, {244, 24, 4},
-    {333, 0, 4},  {335, 4, 4},  {337, 8, 4},  {339, 12, 4}, {371, 12, 4},        // image
-    {341, 16, 4},
-    {296, 0, 4},  {298, 4, 4},  {300, 8, 4},  {304, 16, 4},                      // print positions
-    {427, 8, 2},  {429, 2, 1},  {431, 3, 1},  {433, 4, 1},  {435, 5, 1},         // option setup
+    {213, 4, 4},  {215, 8, 4},  {217, 12, 4},                              // ribbon / film
+    {230, 0, 4},  {232, 4, 4},  {234, 8, 4},  {236, 12, 4}, {238, 16, 4},  // card setup
+    {240, 20, 4}, {244, 24, 4}, {333, 0, 4},  {335, 4, 4},  {337, 8, 4},
+    {339, 12, 4}, {371, 12, 4},                                            // image
+    {341, 16, 4}, {296, 0, 4},  {298, 4, 4},  {300, 8, 4},  {304, 16, 4},  // print positions
+    {427, 8, 2},  {429, 2, 1},  {431, 3, 1},  {433, 4, 1},  {435, 5, 1},   // option setup
 };
 
 const CategoryRule* RuleFor(ConfigKind kind, TextId category) {
@@ -93,14 +98,15 @@ void CopyFromRecord(PrinterSettings& settings, std::span<const uint8_t> record, 
 // The mode the replaced file had, or what a new file would get: mkstemp
 // makes 0600, which would silently hide an exported file from its group.
 mode_t NewFileMode(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return st.st_mode & 0777;
     // The process umask, read without changing it (umask() would, for all threads).
     mode_t mask = 022;
     if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
         char line[128];
         while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, "Umask:", 6) == 0) mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+            if (std::strncmp(line, "Umask:", 6) == 0)
+                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
         std::fclose(f);
     }
     return 0666 & ~mask;
@@ -112,7 +118,9 @@ size_t ConfigSize(ConfigKind kind) {
     return kind == ConfigKind::Client ? kClientConfigSize : kServerConfigSize;
 }
 
-uint8_t ConfigKindByte(ConfigKind kind) { return kind == ConfigKind::Client ? 0x43 : 0x53; }
+uint8_t ConfigKindByte(ConfigKind kind) {
+    return kind == ConfigKind::Client ? 0x43 : 0x53;
+}
 
 const char* ConfigExtension(ConfigKind kind) {
     return kind == ConfigKind::Client ? "ccfg" : "scfg";
@@ -167,9 +175,9 @@ BlockMask ApplyConfig(PrinterSettings& settings, std::span<const uint8_t> record
         if (table == nullptr) continue;
         for (const ParamItem& item : table->Items()) {
             if (item.editKind == EditKind::ReadOnly) continue;
-            const auto decides = std::find_if(rule->bits.begin(), rule->bits.end(), [&](BlockMask b) {
-                return b != 0 && (item.blockMask & b) != 0;
-            });
+            const auto decides =
+                std::find_if(rule->bits.begin(), rule->bits.end(),
+                             [&](BlockMask b) { return b != 0 && (item.blockMask & b) != 0; });
             if (decides == rule->bits.end()) continue;
             imported |= item.blockMask;
             if (const ParamBytes* bytes = BytesFor(item.label))
@@ -185,7 +193,7 @@ ConfigReadResult ReadConfigFile(const std::string& path, ConfigKind kind,
     if (path.empty()) return ConfigReadResult::CannotOpen;
     // Non-blocking, so a FIFO chosen by mistake cannot hang the window.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st{};
+    struct stat st {};
     if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return ConfigReadResult::CannotOpen;
     std::vector<uint8_t> bytes(kConfigReadLimit);
@@ -213,8 +221,10 @@ bool WriteConfigFile(const std::string& path, std::span<const uint8_t> record) {
     while (ok && done < record.size()) {
         const ssize_t n = ::write(fd.Get(), record.data() + done, record.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     ok = ok && ::fsync(fd.Get()) == 0;
     ok = ::close(fd.Release()) == 0 && ok;

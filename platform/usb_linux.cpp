@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -131,8 +131,8 @@ bool LinuxUsbPrinterDevices::List(std::vector<UsbInterface>& out) {
         if (!itf.empty() && served.count(itf) != 0) continue;  // reached through libusb
         // The node's interface sits below its USB device, which holds the
         // serial number string (when the device has one).
-        std::string serial = ReadSerial(sysRoot_ + "/class/usbmisc/lp" +
-                                        std::to_string(f.number) + "/device/../serial");
+        std::string serial = ReadSerial(sysRoot_ + "/class/usbmisc/lp" + std::to_string(f.number) +
+                                        "/device/../serial");
         out.push_back({std::move(f.path), f.number + 1, std::move(serial)});
     }
     return true;

@@ -7,7 +7,6 @@
 // captured call as a race.
 
 #include <QObject>
-
 #include <deque>
 #include <functional>
 #include <memory>

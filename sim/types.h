@@ -53,7 +53,7 @@ struct FaultRule {
     // true: it applies to every matching command of the next `times`
     // connections; Drop then closes those connections as soon as they open.
     bool per_connection = false;
-    int times = 0;                   // 0: until the faults are cleared
+    int times = 0;  // 0: until the faults are cleared
     // Let this many matching commands (or connections) pass untouched first,
     // so a fault can land on the Nth step of a conversation.
     int skip = 0;

@@ -26,7 +26,9 @@ struct UpdateRow {
     UpdateMode mode;
 };
 
-void PrintTo(const UpdateRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const UpdateRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const UpdateRow kNormalRows[] = {
     {"NormalUsb", Via::Usb, UpdateMode::Normal},
@@ -110,9 +112,12 @@ struct StatusCell {
 // One fault on the first status read: the readiness check tries again, so
 // every one of them still ends with the image sent.
 const StatusCell kStatusCells[] = {
-    {"Refuse", FaultKind::Refuse, 0},        {"Foreign", FaultKind::ForeignHeader, 0},
-    {"Silence", FaultKind::Silence, 0},      {"DelayUnder", FaultKind::Delay, 1},
-    {"DelayOver", FaultKind::Delay, 2},      {"Short", FaultKind::ShortReply, 0},
+    {"Refuse", FaultKind::Refuse, 0},
+    {"Foreign", FaultKind::ForeignHeader, 0},
+    {"Silence", FaultKind::Silence, 0},
+    {"DelayUnder", FaultKind::Delay, 1},
+    {"DelayOver", FaultKind::Delay, 2},
+    {"Short", FaultKind::ShortReply, 0},
     {"Oversize", FaultKind::OversizedLength, 0},
 };
 

@@ -64,16 +64,26 @@ enum class Fault {
 
 const char* FaultName(Fault f) {
     switch (f) {
-        case Fault::Refuse: return "Refuse";
-        case Fault::Foreign: return "Foreign";
-        case Fault::Silence: return "Silence";
-        case Fault::Drop: return "Drop";
-        case Fault::DelayUnder: return "DelayUnder";
-        case Fault::DelayOver: return "DelayOver";
-        case Fault::Short: return "Short";
-        case Fault::Oversize: return "Oversize";
-        case Fault::StayAway: return "StayAway";
-        case Fault::ModuleSilent: return "ModuleSilent";
+        case Fault::Refuse:
+            return "Refuse";
+        case Fault::Foreign:
+            return "Foreign";
+        case Fault::Silence:
+            return "Silence";
+        case Fault::Drop:
+            return "Drop";
+        case Fault::DelayUnder:
+            return "DelayUnder";
+        case Fault::DelayOver:
+            return "DelayOver";
+        case Fault::Short:
+            return "Short";
+        case Fault::Oversize:
+            return "Oversize";
+        case Fault::StayAway:
+            return "StayAway";
+        case Fault::ModuleSilent:
+            return "ModuleSilent";
     }
     return "?";
 }
@@ -120,9 +130,13 @@ const OpRow kRestartRows[] = {
     {"RestoreTcp", Op::Restore, Via::Tcp, 1},
 };
 
-void PrintTo(const OpRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const OpRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
-bool IsRead(Op op) { return op == Op::ReadUser || op == Op::ReadService; }
+bool IsRead(Op op) {
+    return op == Op::ReadUser || op == Op::ReadService;
+}
 bool IsWrite(Op op) {
     return op == Op::WritePlain || op == Op::WriteEscI || op == Op::WriteRestart ||
            op == Op::WriteHeadSerial || op == Op::WriteNetwork;
@@ -138,13 +152,20 @@ struct Screen {
 };
 Screen ScreenOf(Op op) {
     switch (op) {
-        case Op::ReadService: return {true, 0};
-        case Op::WritePlain: return {false, 3};       // "Printer Setup"
-        case Op::WriteEscI: return {true, 0};         // "Print Pos Set"
-        case Op::WriteRestart: return {true, 4};      // "Option"
-        case Op::WriteHeadSerial: return {true, 3};   // "Head Info"
-        case Op::WriteNetwork: return {false, 8};     // "Interface Setup"
-        default: return {false, 3};
+        case Op::ReadService:
+            return {true, 0};
+        case Op::WritePlain:
+            return {false, 3};  // "Printer Setup"
+        case Op::WriteEscI:
+            return {true, 0};  // "Print Pos Set"
+        case Op::WriteRestart:
+            return {true, 4};  // "Option"
+        case Op::WriteHeadSerial:
+            return {true, 3};  // "Head Info"
+        case Op::WriteNetwork:
+            return {false, 8};  // "Interface Setup"
+        default:
+            return {false, 3};
     }
 }
 
@@ -178,7 +199,8 @@ class OperationFaults : public ::testing::TestWithParam<OpRow> {
         services_ = DefaultLinkServices(UsbShare::Shared);
         usb_ = std::make_unique<OrderedUsbDevices>(MakeDefaultUsbPrinterDevices(), [this] {
             size_t n = 0;
-            for (const auto& p : world_->Printer().Packets()) n += p.transport == sim::Transport::Usb;
+            for (const auto& p : world_->Printer().Packets())
+                n += p.transport == sim::Transport::Usb;
             return n;
         });
         services_.usb = usb_.get();
@@ -214,8 +236,8 @@ class OperationFaults : public ::testing::TestWithParam<OpRow> {
             std::lock_guard lock(state_->settingsMutex);
             state_->Settings.ServerMode = server;
         }
-        state_->BuildItemTables(server, GetParam().via == Via::Tcp ? PortKind::Network
-                                                                     : PortKind::Usb);
+        state_->BuildItemTables(server,
+                                GetParam().via == Via::Tcp ? PortKind::Network : PortKind::Usb);
         state_->UiReady.store(true);
         window_ = std::make_unique<FakeWindow>(*state_);
         return *state_;
@@ -362,7 +384,8 @@ class OperationFaults : public ::testing::TestWithParam<OpRow> {
         // Its place: after a failed request's message, before the wait's.
         for (size_t at = 0; at < texts.size(); ++at) {
             auto with = expected;
-            with.insert(with.begin() + static_cast<std::ptrdiff_t>(at), msg::ConnectionInterrupted());
+            with.insert(with.begin() + static_cast<std::ptrdiff_t>(at),
+                        msg::ConnectionInterrupted());
             if (texts == with) return true;
         }
         return false;
@@ -415,7 +438,7 @@ struct Expect {
     std::vector<std::string> texts;  // the messages, in order
     std::optional<bool> result;      // the password operations' result
     std::optional<bool> valuesValid;
-    bool stops = false;  // nothing more on the faulted command's connection
+    bool stops = false;      // nothing more on the faulted command's connection
     bool blockKept = false;  // a read: the faulted block keeps its old image
 };
 
@@ -488,15 +511,19 @@ Expect Expected(const OpRow& row, Fault fault) {
     return e;
 }
 
-const Fault kReplyFaults[] = {Fault::Refuse,    Fault::Foreign,   Fault::Silence, Fault::DelayUnder,
-                              Fault::DelayOver, Fault::Short,     Fault::Oversize};
+const Fault kReplyFaults[] = {Fault::Refuse,    Fault::Foreign, Fault::Silence, Fault::DelayUnder,
+                              Fault::DelayOver, Fault::Short,   Fault::Oversize};
 
 sim::FaultRule RuleFor(Fault fault, int step, Via via) {
     switch (fault) {
-        case Fault::Refuse: return FaultAt(FaultKind::Refuse, step);
-        case Fault::Foreign: return FaultAt(FaultKind::ForeignHeader, step);
-        case Fault::Silence: return FaultAt(FaultKind::Silence, step);
-        case Fault::Drop: return FaultAt(FaultKind::Drop, step);
+        case Fault::Refuse:
+            return FaultAt(FaultKind::Refuse, step);
+        case Fault::Foreign:
+            return FaultAt(FaultKind::ForeignHeader, step);
+        case Fault::Silence:
+            return FaultAt(FaultKind::Silence, step);
+        case Fault::Drop:
+            return FaultAt(FaultKind::Drop, step);
         case Fault::DelayUnder: {
             auto r = FaultAt(FaultKind::Delay, step);
             r.delay_ms = ReplyWindowMs(via) / 5;
@@ -507,9 +534,12 @@ sim::FaultRule RuleFor(Fault fault, int step, Via via) {
             r.delay_ms = ReplyWindowMs(via) + kLateMarginMs;
             return r;
         }
-        case Fault::Short: return FaultAt(FaultKind::ShortReply, step);
-        case Fault::Oversize: return FaultAt(FaultKind::OversizedLength, step);
-        default: return FaultAt(FaultKind::Refuse, step);
+        case Fault::Short:
+            return FaultAt(FaultKind::ShortReply, step);
+        case Fault::Oversize:
+            return FaultAt(FaultKind::OversizedLength, step);
+        default:
+            return FaultAt(FaultKind::Refuse, step);
     }
 }
 
@@ -535,7 +565,8 @@ TEST_P(OperationFaults, ReplyFaultsAtTheFirstReply) {
         }
         if (e.stops) {
             EXPECT_FALSE(SentAfterOn(static_cast<size_t>(row.replyStep)))
-                << "a command followed the failure on its connection\n" << world_->Trace();
+                << "a command followed the failure on its connection\n"
+                << world_->Trace();
         }
         if (e.blockKept && commands.size() > static_cast<size_t>(row.replyStep)) {
             const auto bit = BlockOfCommand(commands[row.replyStep].bytes);
@@ -627,11 +658,13 @@ TEST_P(OperationFaults, DroppedConnectionAtEachCommand) {
         SCOPED_TRACE("drop at command " + std::to_string(step));
         Fresh();
         const RunResult run = RunOp(RuleFor(Fault::Drop, static_cast<int>(step), row.via));
-        for (const auto& text : Texts()) EXPECT_TRUE(allowed.count(text)) << text << "\n" << world_->Trace();
+        for (const auto& text : Texts())
+            EXPECT_TRUE(allowed.count(text)) << text << "\n" << world_->Trace();
         EXPECT_FALSE(SentAfterOn(step)) << world_->Trace();
         if (IsRead(row.op)) {
             if (const auto bit = BlockOfCommand(clean[step].bytes)) {
-                EXPECT_TRUE(SameImage(run.before, run.after, *bit)) << "block changed by a lost read";
+                EXPECT_TRUE(SameImage(run.before, run.after, *bit))
+                    << "block changed by a lost read";
             }
         }
         if (row.op == Op::PasswordCheck || (row.op == Op::PasswordChange && step == 0)) {

@@ -13,7 +13,7 @@
 namespace prn::test {
 
 class FakeSpooler : public Spooler {
-public:
+  public:
     std::map<std::string, std::string> queuePorts;
     std::vector<PortRecord> ports;
     std::map<std::string, std::u16string> addresses;  // port -> monitor's address text
@@ -39,7 +39,8 @@ public:
             error = kErrorCanNotComplete;
             return false;
         }
-        for (size_t i = 0; i < it->second.size() && kXcvAddressOffset + 2 * i + 1 < kXcvConfigSize; ++i) {
+        for (size_t i = 0; i < it->second.size() && kXcvAddressOffset + 2 * i + 1 < kXcvConfigSize;
+             ++i) {
             out[kXcvAddressOffset + 2 * i] = static_cast<uint8_t>(it->second[i]);
             out[kXcvAddressOffset + 2 * i + 1] = static_cast<uint8_t>(it->second[i] >> 8);
         }
@@ -53,7 +54,7 @@ public:
 };
 
 class NullUsbDevice : public UsbDevice {
-public:
+  public:
     int Write(const uint8_t*, size_t len, int) override { return static_cast<int>(len); }
     int Read(uint8_t*, size_t, int) override { return -1; }
     void CancelIo() override {}
@@ -61,7 +62,7 @@ public:
 };
 
 class FakeUsb : public UsbPrinterDevices {
-public:
+  public:
     std::vector<UsbInterface> interfaces;
     std::vector<std::string> opened;
 

@@ -39,7 +39,7 @@ inline Timing FastTiming() {
 }
 
 class LinkWorld : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.Path().empty());
         usbDir_ = dir_.File("usb");

@@ -20,7 +20,7 @@ using test::Bytes;
 // A module of the test's own on the module port: answers the first request
 // it receives with the given datagrams, in order.
 class ScriptedModule {
-public:
+  public:
     explicit ScriptedModule(std::vector<Bytes> answers) : answers_(std::move(answers)) {
         fd_.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         const int on = 1;
@@ -36,7 +36,7 @@ public:
     bool Ok() const { return ok_; }
     Bytes Request() const { return request_; }
 
-private:
+  private:
     void Run() {
         pollfd p{fd_.Get(), POLLIN, 0};
         if (::poll(&p, 1, 2000) != 1) return;
@@ -79,7 +79,8 @@ TEST_F(Module, RecordInTwoDatagramsIsJoined) {
     whole[6] = 1;
     whole[7] = 168;
     whole[8] = 192;
-    ScriptedModule m({Bytes(whole.begin(), whole.begin() + 16), Bytes(whole.begin() + 16, whole.end())});
+    ScriptedModule m(
+        {Bytes(whole.begin(), whole.begin() + 16), Bytes(whole.begin() + 16, whole.end())});
     ASSERT_TRUE(m.Ok());
     ModuleClient client;
     client.SetLocalAddress("127.0.2.1");
@@ -105,8 +106,10 @@ TEST_F(Module, TenByteStatusReplyGivesSixStatusBytes) {
     // The request: header, identity, login and password fields, checksum.
     const Bytes q = m.Request();
     ASSERT_EQ(q.size(), 22u);
-    EXPECT_TRUE(test::SameBytes({q.data(), 9}, Bytes{0xFF, 0x13, 0x06, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}));
-    EXPECT_TRUE(test::SameBytes({q.data() + 9, 12}, Bytes{'k', 'o', 'v', 'e', 'x', 0, 'k', 'o', 'v', 'e', 'x', 0}));
+    EXPECT_TRUE(test::SameBytes({q.data(), 9},
+                                Bytes{0xFF, 0x13, 0x06, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}));
+    EXPECT_TRUE(test::SameBytes({q.data() + 9, 12},
+                                Bytes{'k', 'o', 'v', 'e', 'x', 0, 'k', 'o', 'v', 'e', 'x', 0}));
     EXPECT_EQ(q[21], ModuleChecksum(q.data(), 21));
 }
 

@@ -15,12 +15,12 @@ using test::FakeUsb;
 struct ClassifyCase {
     const char* name;
     std::string port;
-    bool listed;                 // the port has a port record
-    std::string monitor;         // its monitor name
-    std::string description;     // its description
+    bool listed;              // the port has a port record
+    std::string monitor;      // its monitor name
+    std::string description;  // its description
     int expectedResult;
     PortKind expectedKind;
-    LinkHandle expectedHandle;   // -2: any opened handle
+    LinkHandle expectedHandle;  // -2: any opened handle
 };
 
 class Classification : public ::testing::TestWithParam<ClassifyCase> {};
@@ -29,8 +29,7 @@ TEST_P(Classification, ResultKindAndHandle) {
     const auto& c = GetParam();
     FakeSpooler spooler;
     FakeUsb usb;
-    for (uint32_t n = 1; n <= 10; ++n)
-        usb.interfaces.push_back({"dev" + std::to_string(n), n, {}});
+    for (uint32_t n = 1; n <= 10; ++n) usb.interfaces.push_back({"dev" + std::to_string(n), n, {}});
     spooler.queuePorts["Q"] = c.port;
     if (c.listed) spooler.ports.push_back({c.port, c.monitor, c.description});
     spooler.addresses[c.port] = u"127.0.2.1";
@@ -111,7 +110,8 @@ TEST(PortAddress, CutAtThirtyOneCharactersAndStoredInTheContext) {
     spooler.queuePorts["Q"] = "KVX";
     spooler.ports.push_back({"KVX", kMonitorName, kMonitorDescription});
     spooler.addresses["KVX"] = std::u16string(40, u'7');
-    LinkServices services{&spooler, &usb, UsbShare::Shared, [](const std::string&) { return false; }};
+    LinkServices services{&spooler, &usb, UsbShare::Shared,
+                          [](const std::string&) { return false; }};
     LinkContext context(services);
     LinkHandle handle = 0;
     PortKind kind = PortKind::None;
@@ -124,7 +124,8 @@ TEST(PortAddress, MonitorFailureFailsTheOpen) {
     FakeUsb usb;
     spooler.queuePorts["Q"] = "KVX";
     spooler.ports.push_back({"KVX", kMonitorName, kMonitorDescription});
-    LinkServices services{&spooler, &usb, UsbShare::Shared, [](const std::string&) { return true; }};
+    LinkServices services{&spooler, &usb, UsbShare::Shared,
+                          [](const std::string&) { return true; }};
     LinkContext context(services);
     LinkHandle handle = 0;
     PortKind kind = PortKind::None;

@@ -55,7 +55,7 @@ TEST(ReplyFraming, RecordCompleteOnlyWithAllAnnouncedBytes) {
 TEST(ReplyFraming, GathererAppendsPiecesUntilComplete) {
     const Bytes full = Cat({{0x1D, 0x03, 0x07, 0x01, 0x00, 0x14}, Repeat('v', 20)});
     RecordGatherer g;
-    EXPECT_FALSE(g.Append(full.data(), 4));   // not even the length yet
+    EXPECT_FALSE(g.Append(full.data(), 4));  // not even the length yet
     EXPECT_FALSE(g.Append(full.data() + 4, 10));
     EXPECT_TRUE(g.Append(full.data() + 14, 12));
     EXPECT_EQ(g.Kept(), 26u);

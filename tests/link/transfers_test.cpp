@@ -21,7 +21,7 @@ struct LinkCase {
 };
 
 class Transfers : public test::LinkWorld, public ::testing::WithParamInterface<LinkCase> {
-protected:
+  protected:
     void SetUp() override {
         LinkWorld::SetUp();
         if (GetParam().usb)
@@ -89,8 +89,9 @@ TEST_P(Transfers, SendDataThenReceiveReply) {
 TEST_P(Transfers, SendAndCloseAndReceiveAndCloseCloseOnEveryPath) {
     const Bytes mode = BuildPacket(cmd::ModeSelect1, 0);
     int32_t written = 0;
-    EXPECT_EQ(SendAndClose(&handle_, kind_, mode.data(), static_cast<int32_t>(mode.size()), &written),
-              10);
+    EXPECT_EQ(
+        SendAndClose(&handle_, kind_, mode.data(), static_cast<int32_t>(mode.size()), &written),
+        10);
     EXPECT_EQ(handle_, kNoLink);
     // A closed slot: -1 at once, nothing sent.
     EXPECT_EQ(SendAndClose(&handle_, kind_, mode.data(), 10, &written), -1);

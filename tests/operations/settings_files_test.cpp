@@ -83,13 +83,13 @@ TEST_F(SettingsFilesTest, ImportAppliesTheFileAndWriteAllSendsExactlyTheImported
     WriteThread(State(), Window());
     // The written blocks, in the transfer order, are exactly the imported ones.
     const std::pair<BlockMask, uint16_t> order[] = {
-        {bits::PrinterSetupBlock, 0x5000}, {bits::VerticalShiftBlock, 0x5001},
-        {bits::SystemConfigBlock, 0x5002}, {bits::CounterBlock, 0x4900},
-        {bits::BootVersionBlock, 0x4902},  {bits::RibbonFilmBlock, 0x5200},
-        {bits::CardSetupBlock, 0x4300},    {bits::ImageBlock, 0x4700},
-        {bits::CardTypeBlock, 0x4800},     {bits::MaintCounterBlock, 0x4D01},
+        {bits::PrinterSetupBlock, 0x5000},  {bits::VerticalShiftBlock, 0x5001},
+        {bits::SystemConfigBlock, 0x5002},  {bits::CounterBlock, 0x4900},
+        {bits::BootVersionBlock, 0x4902},   {bits::RibbonFilmBlock, 0x5200},
+        {bits::CardSetupBlock, 0x4300},     {bits::ImageBlock, 0x4700},
+        {bits::CardTypeBlock, 0x4800},      {bits::MaintCounterBlock, 0x4D01},
         {bits::PrintPositionBlock, 0x4D02}, {bits::EthernetBlock, 0x4500},
-        {bits::EthernetExtBlock, 0x4501},  {bits::OptionSetupBlock, 0x4D04}};
+        {bits::EthernetExtBlock, 0x4501},   {bits::OptionSetupBlock, 0x4D04}};
     std::vector<Bytes> expected;
     for (const auto& [bit, code] : order)
         if (imported & bit) expected.push_back(pkt::WriteBlockHeader(code));
@@ -118,7 +118,10 @@ TEST_F(SettingsFilesTest, FilesThatAreNotValidOrCannotBeOpened) {
     struct Case {
         std::string path;
         bool message;
-    } cases[] = {{client, true}, {shortFile, true}, {folder, false}, {Path("gone.scfg"), false},
+    } cases[] = {{client, true},
+                 {shortFile, true},
+                 {folder, false},
+                 {Path("gone.scfg"), false},
                  {"", false}};
     for (const auto& c : cases) {
         Window().ClearRecord();

@@ -16,7 +16,6 @@ using test::SameBytes;
 using test::Seq;
 using test::Text;
 
-
 Bytes ImageBytes(const PrinterSettings& s, BlockMask bit) {
     auto img = BlockImage(s, bit);
     return Bytes(img.begin(), img.end());
@@ -86,10 +85,11 @@ TEST(BlockDecode, ModelIdTextLyingLengths) {
     } cases[] = {
         {"minus one: no text", {0x1C, 0x72, 0x81, 0x00, 0xFF, 0xFF, 'A'}, std::nullopt},
         {"below minus one: no text", {0x1C, 0x72, 0x81, 0x00, 0x00, 0x80, 'A'}, std::nullopt},
-        {"longer than the reply: what arrived", Cat({{0x1C, 0x72, 0x81, 0x00, 0xE8, 0x03}, Text("AB")}),
-         std::string("AB")},
+        {"longer than the reply: what arrived",
+         Cat({{0x1C, 0x72, 0x81, 0x00, 0xE8, 0x03}, Text("AB")}), std::string("AB")},
         {"zero length: empty text", {0x1C, 0x72, 0x81, 0x00, 0x00, 0x00}, std::string()},
-        {"no whole length field: previous text kept", {0x1C, 0x72, 0x81, 0x00, 0x05},
+        {"no whole length field: previous text kept",
+         {0x1C, 0x72, 0x81, 0x00, 0x05},
          std::string("old")},
     };
     for (const auto& c : cases) {
@@ -116,10 +116,10 @@ TEST(BlockDecode, SerialsTakeAtMostSixteenBytesFromOffsetSixAndStayTerminated) {
         auto img = BlockImage(s, c.bit);
         EXPECT_EQ(std::memcmp(img.data(), sixteen.data(), 16), 0);
         // The zero after the field is always there.
-        const uint8_t* raw = c.bit == bits::HeadSerialBlock ? s.HeadSerialBlock.data()
-                                                            : s.PrinterSerialBlock.data();
-        const size_t whole = c.bit == bits::HeadSerialBlock ? s.HeadSerialBlock.size()
-                                                            : s.PrinterSerialBlock.size();
+        const uint8_t* raw =
+            c.bit == bits::HeadSerialBlock ? s.HeadSerialBlock.data() : s.PrinterSerialBlock.data();
+        const size_t whole =
+            c.bit == bits::HeadSerialBlock ? s.HeadSerialBlock.size() : s.PrinterSerialBlock.size();
         EXPECT_EQ(raw[whole - 1], 0);
         EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(raw)), 16u);
 
@@ -310,9 +310,10 @@ TEST(FieldAccess, AddressesAreStoredLastOctetFirst) {
     SetIpv4(s.EthernetBlock, field::Ethernet::SubnetMask, {255, 255, 255, 0});
     EXPECT_TRUE(SameBytes({s.EthernetBlock.data() + 15, 4}, Bytes{0, 255, 255, 255}));
 
-    SetMac(s.EthernetExtBlock, field::EthernetExt::MacAddress, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
-    EXPECT_TRUE(SameBytes({s.EthernetExtBlock.data() + 1, 6},
-                          Bytes{0x55, 0x44, 0x33, 0x22, 0x11, 0x00}));
+    SetMac(s.EthernetExtBlock, field::EthernetExt::MacAddress,
+           {0x00, 0x11, 0x22, 0x33, 0x44, 0x55});
+    EXPECT_TRUE(
+        SameBytes({s.EthernetExtBlock.data() + 1, 6}, Bytes{0x55, 0x44, 0x33, 0x22, 0x11, 0x00}));
     EXPECT_EQ(GetMac(s.EthernetExtBlock, field::EthernetExt::MacAddress),
               (std::array<uint8_t, 6>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}));
 }

@@ -45,10 +45,15 @@ Bytes Signature() {
 
 TEST(ConfigRecord, ClientRecordIsByteExact) {
     const PrinterSettings s = Patterned();
-    const Bytes expected = test::Cat({{0x43}, Signature(), Image(s, bits::SystemConfigBlock),
-                                      Image(s, bits::PrinterSetupBlock), Image(s, bits::ImageBlock),
-                                      Image(s, bits::RibbonFilmBlock), Image(s, bits::CardSetupBlock),
-                                      Image(s, bits::CardTypeBlock), Image(s, bits::OptionSetupBlock),
+    const Bytes expected = test::Cat({{0x43},
+                                      Signature(),
+                                      Image(s, bits::SystemConfigBlock),
+                                      Image(s, bits::PrinterSetupBlock),
+                                      Image(s, bits::ImageBlock),
+                                      Image(s, bits::RibbonFilmBlock),
+                                      Image(s, bits::CardSetupBlock),
+                                      Image(s, bits::CardTypeBlock),
+                                      Image(s, bits::OptionSetupBlock),
                                       test::Repeat(0, 512)});
     ASSERT_EQ(expected.size(), 753u);
     EXPECT_TRUE(SameBytes(EncodeConfig(s, ConfigKind::Client), expected));
@@ -56,11 +61,15 @@ TEST(ConfigRecord, ClientRecordIsByteExact) {
 
 TEST(ConfigRecord, ServerRecordIsByteExact) {
     const PrinterSettings s = Patterned();
-    const Bytes expected = test::Cat({{0x53}, Signature(), Image(s, bits::PrintPositionBlock),
+    const Bytes expected = test::Cat({{0x53},
+                                      Signature(),
+                                      Image(s, bits::PrintPositionBlock),
                                       Image(s, bits::VerticalShiftBlock),
-                                      Image(s, bits::PrinterSetupBlock), Image(s, bits::ImageBlock),
+                                      Image(s, bits::PrinterSetupBlock),
+                                      Image(s, bits::ImageBlock),
                                       Image(s, bits::SystemConfigBlock),
-                                      Image(s, bits::OptionSetupBlock), test::Repeat(0, 512)});
+                                      Image(s, bits::OptionSetupBlock),
+                                      test::Repeat(0, 512)});
     ASSERT_EQ(expected.size(), 721u);
     EXPECT_TRUE(SameBytes(EncodeConfig(s, ConfigKind::Server), expected));
 }
@@ -135,7 +144,8 @@ TEST(ConfigApply, ServerFileTakesPrintPositionsShiftsAndOptions) {
     EXPECT_TRUE(imported & bits::VerticalShiftBlock);
     EXPECT_TRUE(imported & bits::OptionSetupBlock);
     EXPECT_FALSE(imported & bits::CardTypeBlock);
-    for (size_t i = 2; i <= 9; ++i) EXPECT_EQ(held.VerticalShiftBlock[i], file.VerticalShiftBlock[i]) << i;
+    for (size_t i = 2; i <= 9; ++i)
+        EXPECT_EQ(held.VerticalShiftBlock[i], file.VerticalShiftBlock[i]) << i;
     EXPECT_EQ(held.VerticalShiftBlock[0], 0);
     EXPECT_EQ(held.PrintPositionBlock[16], file.PrintPositionBlock[16]);
     EXPECT_EQ(held.PrintPositionBlock[12], 0);  // "1st Ribbon Print Position Offset" is not shown
@@ -158,7 +168,7 @@ TEST(ConfigApply, ImportThenExportGivesTheSameBytesForTheTakenParameters) {
 }
 
 class ConfigFiles : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir_;
 };
 

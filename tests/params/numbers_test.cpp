@@ -41,7 +41,7 @@ TEST(ReadInteger, AutomaticBaseAndStopCharacter) {
 }
 
 TEST(ReadDecimal, PointNotationSignExponentAndRest) {
-    const std::string large = "1" + std::string(400, '0') + "e-50";  // 1e350
+    const std::string large = "1" + std::string(400, '0') + "e-50";   // 1e350
     const std::string small = "0." + std::string(400, '0') + "1e50";  // 1e-351
     struct Case {
         const char* text;

@@ -109,7 +109,8 @@ TEST(ShippedStatusStrings, CoverTheReportedCodes) {
     DataDir data(std::string(PRN_SOURCE_DIR) + "/data");
     const uint32_t codes[] = {
         0x4D000101, 0x4D000201, 0x4D000301, 0x4D000401, 0x4D000501, 0x4D000601,  // main
-        0x45000000, 0x45008001, 0x45008002, 0x45008003, 0x45008006, 0x4500A001, 0x4500A006, 0x4500A007,
+        0x45000000, 0x45008001, 0x45008002, 0x45008003, 0x45008006, 0x4500A001, 0x4500A006,
+        0x4500A007,
         0x4500A002,                                      // errors
         0x57000000, 0x57000001, 0x57000002, 0x57000003,  // warnings
         0x45008007, 0x45008008, 0x45008009, 0x4500800A, 0x4500800B, 0x00450002, 0x00570003,

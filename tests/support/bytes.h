@@ -47,13 +47,17 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
-inline Bytes Repeat(uint8_t value, size_t count) { return Bytes(count, value); }
+inline Bytes Repeat(uint8_t value, size_t count) {
+    return Bytes(count, value);
+}
 // first, first + 1, ... (n bytes, wrapping at 256).
 inline Bytes Seq(uint8_t first, size_t n) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(first + i);
     return b;
 }
-inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes Text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 }  // namespace prn::test

@@ -33,8 +33,7 @@ int CPrnSetupApp::Run() {
     std::string queue = name_.name;
     // Started from the menu: the user picks the queue first.
     if (queue.empty()) {
-        const auto chosen =
-            ChooseQueue(services, QString::fromUtf8(wtext::kCaptionSuffix));
+        const auto chosen = ChooseQueue(services, QString::fromUtf8(wtext::kCaptionSuffix));
         if (!chosen) return 0;
         queue = *chosen;
     }

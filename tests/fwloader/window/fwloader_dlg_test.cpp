@@ -26,8 +26,8 @@
 #include "fwloader/update_thread.h"
 #include "platform/queue_check.h"
 #include "printer_setup.h"
-#include "tests/support/qt_test_main.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/support/qt_test_main.h"
 
 namespace prn {
 namespace {

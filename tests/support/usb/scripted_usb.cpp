@@ -353,8 +353,8 @@ class Printer : public ScriptedUsbPrinter {
             }
             if (silent_ || replies_.empty() || replies_.front().due > Clock::now()) break;
             Reply& r = replies_.front();
-            const int n = std::min(static_cast<int>(r.bytes.size()),
-                                   it->K()->buffer_length - it->filled);
+            const int n =
+                std::min(static_cast<int>(r.bytes.size()), it->K()->buffer_length - it->filled);
             if (n > 0) std::memcpy(it->B() + it->filled, r.bytes.data(), static_cast<size_t>(n));
             it->filled += n;
             r.bytes.erase(r.bytes.begin(), r.bytes.begin() + n);

@@ -6,17 +6,17 @@
 
 #include <QComboBox>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSet>
 #include <QRadioButton>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 #include <array>
@@ -29,11 +29,11 @@
 #include "platform/pipe.h"
 #include "platform/queue_check.h"
 #include "platform/utf.h"
+#include "tests/support/run_program.h"
 #include "window/dialog/edit_list_ctrl.h"
 #include "window/dialog/password_dlgs.h"
 #include "window/status_pipe.h"
 #include "window/texts.h"
-#include "tests/support/run_program.h"
 #include "window_world.h"
 
 namespace prn {
@@ -207,7 +207,8 @@ class PrnSetupDlgTest : public QObject {
         // The export runs on a worker (it may have to read blocks first).
         QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), qint64(753), 10000);
         QVERIFY(WaitIdle());
-        QTRY_COMPARE_WITH_TIMEOUT(dlg.ActivityLine()->text(), QString::fromUtf8(wtext::kExported), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.ActivityLine()->text(), QString::fromUtf8(wtext::kExported),
+                                  5000);
         QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(4)), Qt::LeftButton);
         QCOMPARE(dlg.ActivityLine()->text(), QString::fromUtf8(wtext::kImported));
         QCOMPARE(asked, (QList<bool>{true, false}));
@@ -273,7 +274,8 @@ class PrnSetupDlgTest : public QObject {
         static_cast<QPushButton*>(dlg.Control(1005))->click();
         QVERIFY(QTest::qWaitFor([&] { return dlg.State().ReadBusy.load(); }, 5000));
         QVERIFY(QTest::qWaitFor(
-            [&] { return dlg.ActivityLine()->text() == QString::fromUtf8(wtext::kReading); }, 5000));
+            [&] { return dlg.ActivityLine()->text() == QString::fromUtf8(wtext::kReading); },
+            5000));
         QCOMPARE(dlg.cursor().shape(), Qt::BusyCursor);
         QCOMPARE(dlg.ActivityLine()->geometry(), line);
         QCOMPARE(dlg.ParamList()->geometry(), list);
@@ -383,8 +385,8 @@ class PrnSetupDlgTest : public QObject {
         dlg.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QSet<QWidget*> expected;
-        for (int id : {1000, 1002, 1025, 1027, 1029, 1030, 1034, 1038, 1003, 1037, 1014, 1016,
-                       1005, 1004, 1044, 1045, 3, 4, 5, 2}) {
+        for (int id : {1000, 1002, 1025, 1027, 1029, 1030, 1034, 1038, 1003, 1037,
+                       1014, 1016, 1005, 1004, 1044, 1045, 3,    4,    5,    2}) {
             QWidget* w = dlg.Control(id);
             auto* radio = qobject_cast<QRadioButton*>(w);
             if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
@@ -665,10 +667,9 @@ class PrnSetupDlgTest : public QObject {
         // The window thread keeps serving while pipe-send waits for it.
         auto pipeSend = [&](const char* message) {
             auto run = std::async(std::launch::async, [&, message] {
-                return test::RunProgram(PRN_BINARY_DIR "/window/pipe-send",
-                                        {"--dir", world_->PipeDir(), "--wait", "5000",
-                                         test::kUsbQueue, message},
-                                        {});
+                return test::RunProgram(
+                    PRN_BINARY_DIR "/window/pipe-send",
+                    {"--dir", world_->PipeDir(), "--wait", "5000", test::kUsbQueue, message}, {});
             });
             while (run.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
                 QTest::qWait(10);
@@ -678,8 +679,7 @@ class PrnSetupDlgTest : public QObject {
         QCOMPARE(job.exitCode, 0);
         QCOMPARE(QString::fromStdString(job.out), QStringLiteral("acknowledged (2048 bytes)\n"));
         QVERIFY(dlg.State().MonitorPaused.load());
-        QCOMPARE(pipeSend("UpdateStatus/0x4D000301/1157627904/0x57000001/4200/9000/").exitCode,
-                 0);
+        QCOMPARE(pipeSend("UpdateStatus/0x4D000301/1157627904/0x57000001/4200/9000/").exitCode, 0);
         QCOMPARE(pipeSend("EndPrintJob").exitCode, 0);
         QVERIFY(QTest::qWaitFor([&] { return Enabled(1005); }, 5000));
         QCOMPARE(Text(1025), QStringLiteral("42.00"));
@@ -740,7 +740,8 @@ class PrnSetupDlgTest : public QObject {
         QVERIFY(!ackDuringExchange);
         QVERIFY(!pausedDuringExchange);
         // Once the read is over the pause is granted and acknowledged.
-        QVERIFY(QTest::qWaitFor([&] { return job->Receive(ack.data(), ack.size(), 10) > 0; }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return job->Receive(ack.data(), ack.size(), 10) > 0; }, 5000));
         QVERIFY(dlg.State().MonitorPaused.load());
         // The window's shut-down ends the pause.
     }
