@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fwloader/update_thread.h"
+#include "platform/cups_ports.h"
 #include "tests/fwloader/recording_window.h"
 #include "tests/operations/operations_world.h"
 #include "tests/usb/libusb_world.h"
@@ -45,6 +46,27 @@ TEST_F(LibusbReadTest, PrnSetupsFirstReadOverLibusb) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(state.Settings.VersionRecord.data())),
               version)
         << "the version record arrived in pieces over bulk IN";
+}
+
+// A queue that CUPS lists as usb://...?serial=S reaches the libusb printer
+// with that serial number, not its neighbour.
+TEST_F(LibusbReadTest, ACupsUsbUriFindsThePrinterBySerialNumber) {
+    auto& other = world_.Add(1, "KX-OTHER");
+    auto& printer = world_.Add(2, "KX-CUPS");
+    std::vector<UsbInterface> list;
+    ASSERT_TRUE(world_.Devices().List(list));
+    const auto port = cups::PortOfDestination(
+        kQueue, "usb://Example%20Maker/Example%20Card%20Printer?serial=KX-CUPS", list);
+    ASSERT_EQ(port.record.name, UsbPortName(LibusbWorld::NumberOf(2)));
+    world_.Dir().Write("spooler.conf", std::string("[queue \"") + kQueue +
+                                           "\"]\nport = " + port.record.name + "\n");
+
+    auto& state = MakeState(false);
+    ReadThread(state, Window());
+    EXPECT_TRUE(Window().Messages().empty());
+    EXPECT_TRUE(state.ValuesValid());
+    EXPECT_FALSE(printer.Engine().Packets().empty());
+    EXPECT_TRUE(other.Engine().Packets().empty());
 }
 
 class LibusbUpdateTest : public ::testing::Test {
