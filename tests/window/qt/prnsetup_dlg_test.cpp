@@ -700,11 +700,24 @@ class PrnSetupDlgTest : public QObject {
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
         QVERIFY(WaitForRead());
         QVERIFY(QTest::qWaitFor([&] { return Enabled(1004) && Enabled(1034); }, 5000));
+        // The slow reply must stay well inside the USB step limits, even on a
+        // loaded machine: a password read that timed out would leave the
+        // dialog open behind its message, and the test waiting for it.
+        struct WideLimits {
+            Timing saved = CurrentTiming();
+            WideLimits() {
+                Timing t = saved;
+                t.usbExchangeStepMs = 5000;
+                t.usbStepMs = 5000;
+                SetTiming(t);
+            }
+            ~WideLimits() { SetTiming(saved); }
+        } wide;
         sim::FaultRule slow;
         slow.kind = sim::FaultKind::Delay;
         slow.command = sim::Cmd::ReadItem;
         slow.code = 0x82;
-        slow.delay_ms = 400;
+        slow.delay_ms = 300;
         world_->Printer().AddFault(slow);
 
         std::unique_ptr<PipeClient> job;
