@@ -107,6 +107,22 @@ class PrnSetupDlgTest : public QObject {
     bool Checked(int id) { return static_cast<QRadioButton*>(dlg_->Control(id))->isChecked(); }
     // A scripted answer to the password dialog: types password and presses
     // OK, or presses Cancel when password is null.
+    // Slowed replies must stay well inside the USB step limits even on a
+    // loaded machine (sanitizers), or a step times out and the test sees a
+    // failure that is not the one it is about.
+    struct WideUsbLimits {
+        Timing saved = CurrentTiming();
+        WideUsbLimits() {
+            Timing t = saved;
+            t.usbExchangeStepMs = 5000;
+            t.usbStepMs = 5000;
+            SetTiming(t);
+        }
+        ~WideUsbLimits() { SetTiming(saved); }
+        WideUsbLimits(const WideUsbLimits&) = delete;
+        WideUsbLimits& operator=(const WideUsbLimits&) = delete;
+    };
+
     static std::function<bool(QWidget*)> AnswerPassword(const char* password, int* shown) {
         return [password, shown](QWidget* modal) {
             auto* verify = qobject_cast<CDlgPasswordVerify*>(modal);
@@ -266,6 +282,7 @@ class PrnSetupDlgTest : public QObject {
         QCOMPARE(dlg.cursor().shape(), Qt::ArrowCursor);
         const QRect line = dlg.ActivityLine()->geometry();
         const QRect list = dlg.ParamList()->geometry();
+        WideUsbLimits wide;
         sim::FaultRule slow;
         slow.kind = sim::FaultKind::Delay;
         slow.command = sim::Cmd::ReadBlock;
@@ -700,19 +717,9 @@ class PrnSetupDlgTest : public QObject {
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
         QVERIFY(WaitForRead());
         QVERIFY(QTest::qWaitFor([&] { return Enabled(1004) && Enabled(1034); }, 5000));
-        // The slow reply must stay well inside the USB step limits, even on a
-        // loaded machine: a password read that timed out would leave the
-        // dialog open behind its message, and the test waiting for it.
-        struct WideLimits {
-            Timing saved = CurrentTiming();
-            WideLimits() {
-                Timing t = saved;
-                t.usbExchangeStepMs = 5000;
-                t.usbStepMs = 5000;
-                SetTiming(t);
-            }
-            ~WideLimits() { SetTiming(saved); }
-        } wide;
+        // A password read that timed out would leave the dialog open behind
+        // its message, and the test waiting for it.
+        WideUsbLimits wide;
         sim::FaultRule slow;
         slow.kind = sim::FaultKind::Delay;
         slow.command = sim::Cmd::ReadItem;
