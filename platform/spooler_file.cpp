@@ -1,5 +1,6 @@
 #include "platform/spooler_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -322,9 +323,9 @@ bool SpoolerFile::XcvGetConfig(const std::string& portName,
     if (Load(d)) {
         for (const auto& p : d.ports) {
             if (p.name != portName) continue;
+            // A port without an address answers an empty text (the block's zeros).
             const std::vector<uint8_t> text = Utf16ToLeBytes(Utf8ToUtf16(p.address));
-            std::memcpy(out + kXcvAddressOffset, text.data(),
-                        text.size());  // bounded by the parser
+            std::copy(text.begin(), text.end(), out + kXcvAddressOffset);  // bounded by the parser
             error = 0;
             return true;
         }
