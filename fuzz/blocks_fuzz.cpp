@@ -103,11 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       "model id length differs from the count");
             break;
         case prn::ReplyLayout::VersionRecord:
-            // Only data bytes 0-57 can come from a 64-byte gathered record;
-            // the last six keep what they held, the zeros of the last clearing.
-            Check(std::equal(image.begin() + 58, image.end(), old.begin() + 58),
-                  "the version record's tail changed");
-            [[fallthrough]];
+            // The record is copied over a cleared image, so a shorter record
+            // keeps nothing of a longer one, and bytes 58-63 (beyond what a
+            // 64-byte gathered record can hold) stay zero.
+            Check(copied <= 58, "the version record copied past byte 58");
+            Check(std::all_of(image.begin() + static_cast<ptrdiff_t>(copied), image.end(),
+                              [](uint8_t b) { return b == 0; }),
+                  "the version record kept a tail");
+            break;
         default:
             // The image beyond what was copied keeps its bytes.
             Check(std::equal(image.begin() + static_cast<ptrdiff_t>(copied), image.end(),
