@@ -3,6 +3,7 @@
 // acknowledgement.
 //
 // Usage: pipe-send [--dir FOLDER] [--wait MS] QUEUE MESSAGE
+//        pipe-send --help | --version
 //   MESSAGE  e.g. "UpdateStatus/65537/0/0/3550/12000/", "StartPrintJob",
 //            "EndPrintJob", "Exit/"; sent as UTF-16LE without a terminator
 //   --dir    the pipe folder (default: PRNSETUP_PIPE_DIR or its default)
@@ -18,18 +19,33 @@
 
 #include "platform/pipe.h"
 #include "platform/utf.h"
+#include "platform/version.h"
 #include "window/pipe_messages.h"
 
 namespace {
 
+constexpr const char kUsage[] = "usage: pipe-send [--dir FOLDER] [--wait MS] QUEUE MESSAGE\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: pipe-send [--dir FOLDER] [--wait MS] QUEUE MESSAGE\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("pipe-send %s\n", prn::kToolsVersion);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        std::fputs(
+            "Sends MESSAGE (e.g. StartPrintJob, EndPrintJob, UpdateStatus/...) to\n"
+            "PrnSetup's status pipe of QUEUE, as the printer driver does.\n",
+            stdout);
+        return 0;
+    }
     std::string dir;
     int waitMs = prn::pipemsg::kExitBusyWaitMs;
     int i = 1;
