@@ -26,6 +26,7 @@
 #include "link/timing.h"
 #include "link/transfers.h"
 #include "platform/event.h"
+#include "platform/resolve.h"
 #include "platform/settings.h"
 #include "platform/unique_fd.h"
 

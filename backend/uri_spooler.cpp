@@ -1,8 +1,5 @@
 #include "backend/uri_spooler.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -62,21 +59,6 @@ bool UriSpooler::EnumJobStatuses(const std::string& queue, std::vector<uint32_t>
     if (queue != kQueueName) return false;
     out.push_back(kJobStatusPrinting);
     return true;
-}
-
-std::string ResolveIpv4(const std::string& host) {
-    in_addr a{};
-    if (::inet_pton(AF_INET, host.c_str(), &a) == 1) return host;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return {};
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* sin = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    const bool ok = ::inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text) != nullptr;
-    ::freeaddrinfo(found);
-    return ok ? text : std::string();
 }
 
 std::string UsbPortOfSerial(UsbPrinterDevices& usb, const std::string& serial) {

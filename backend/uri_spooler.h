@@ -34,10 +34,6 @@ class UriSpooler : public Spooler {
     std::string address_;  // empty for USB
 };
 
-// Resolves a host name or dotted text to IPv4 dotted text; empty when it
-// cannot be resolved.
-std::string ResolveIpv4(const std::string& host);
-
 // The port name ("USBnnn") of the USB printer with this serial number among
 // the interfaces the link examines; empty when there is none.
 std::string UsbPortOfSerial(UsbPrinterDevices& usb, const std::string& serial);

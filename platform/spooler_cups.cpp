@@ -1,14 +1,13 @@
 #include "platform/spooler_cups.h"
 
-#include <arpa/inet.h>
 #include <cups/cups.h>
-#include <netdb.h>
 #include <strings.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/resolve.h"
 #include "platform/utf.h"
 
 namespace prn {
@@ -45,22 +44,6 @@ uint32_t JobStatusOf(ipp_jstate_t state) {
         default:
             return 0;  // pending
     }
-}
-
-// The IPv4 address of host in dotted form, resolved now; empty when it does
-// not resolve to one (an IPv6 literal never does).
-std::string ResolveIpv4(const std::string& host) {
-    if (host.empty() || host.front() == '[') return {};
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return {};
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    const bool ok = ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr;
-    ::freeaddrinfo(found);
-    return ok ? text : std::string();
 }
 
 }  // namespace
