@@ -18,13 +18,12 @@
 #include "backend/printer_state.h"
 #include "backend/status_pipes.h"
 #include "backend/uri_spooler.h"
+#include "link/connection.h"
 #include "link/handles.h"
 #include "link/module.h"
 #include "link/module_lookup.h"
-#include "link/open_link.h"
 #include "link/status_query.h"
-#include "link/timing.h"
-#include "link/transfers.h"
+#include "operations/timing.h"
 #include "platform/event.h"
 #include "platform/resolve.h"
 #include "platform/settings.h"
@@ -96,7 +95,7 @@ class StatusReporter {
         if (!address_.empty()) {
             if (!module_) module_ = FindModule();
             if (module_) {
-                ModuleClient client;
+                ModuleClient client(services_.modulePort, services_.timing);
                 if (client.QueryStatus(*module_, bytes, kDeviceStatusSize, length) ==
                     QueryResult::Answered)
                     return true;
@@ -109,7 +108,7 @@ class StatusReporter {
 
     std::optional<ModuleRecord> FindModule() const {
         for (const std::string& local : ModuleLocalAddresses()) {
-            ModuleClient client;
+            ModuleClient client(services_.modulePort, services_.timing);
             client.SetLocalAddress(local);
             if (client.StartDiscovery() != DiscoveryResult::Started) continue;
             ModuleRecord record{};
@@ -208,22 +207,18 @@ int RunJob(const JobArgs& args, const std::string& deviceUri, const std::string&
                    });
     pipes.Start(settings::PipeAckWaitMs());
 
-    LinkContext context(services);
-    LinkHandle handle = kNoLink;
-    PortKind kind = PortKind::None;
-    if (OpenLink(context, kQueueName, &handle, &kind, OpenMode::Connect) != 1 ||
-        handle == kNoLink || handle == kNoConnection) {
+    LinkConnection link(services);
+    if (!link.OpenConnected(kQueueName)) {
         CupsLine("STATE: +offline-report");
         CupsLine("ERROR: the printer (" + printerName +
                  ") cannot be reached; the job waits for a retry");
         return kExitRetry;  // pipes resumed by JobPipes' destructor
     }
-    LinkGuard guard(context, handle, kind);
     CupsLine("STATE: -offline-report");
 
     StatusReporter status(services, pipes,
                           uri->kind == DeviceUri::Kind::Network ? printerName : std::string());
-    status.Start(CurrentTiming().statusPollMs);
+    status.Start(OperationTiming{}.statusPollMs);
 
     // With a file the copies are ours to make; from standard input once.
     struct stat st {};
@@ -249,8 +244,7 @@ int RunJob(const JobArgs& args, const std::string& deviceUri, const std::string&
                 return kExitFailed;
             }
             if (n == 0) break;
-            int32_t written = 0;
-            if (SendData(&handle, kind, buf.data(), static_cast<int32_t>(n), &written) != n) {
+            if (link.Send(std::span<const uint8_t>(buf.data(), static_cast<size_t>(n))) != n) {
                 CupsLine("STATE: +offline-report");
                 CupsLine("ERROR: the connection to the printer (" + printerName +
                          ") was lost; the job waits for a retry");
@@ -269,7 +263,7 @@ int RunJob(const JobArgs& args, const std::string& deviceUri, const std::string&
         }
         lastPercent = -1;
     }
-    CloseLink(&context, &handle, kind, false);
+    link.Close();
     CupsLine("DEBUG: sent " + std::to_string(sent) + " bytes");
     status.Stop();
     // The printer's state once the job is in, for CUPS and PrnSetup alike.

@@ -18,10 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "link/context.h"
 #include "link/module.h"
 #include "sim/sim_printer.h"
 #include "sim/spooler_writer.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn::bench {
 
@@ -76,18 +77,22 @@ class BenchWorld {
         ::setenv("PRNSETUP_MODULE_DEST", "127.255.255.255", 0);
         ::setenv("PRNSETUP_MODULE_LOCAL", "127.0.0.1", 0);
         ::setenv("PRNSETUP_DATA_DIR", PRN_SOURCE_DIR "/data", 0);
-        SetModulePort(kBenchModulePort);
     }
-    ~BenchWorld() {
-        printers_.clear();
-        SetModulePort(kModulePort);
-    }
+    ~BenchWorld() { printers_.clear(); }
     BenchWorld(const BenchWorld&) = delete;
     BenchWorld& operator=(const BenchWorld&) = delete;
 
     const std::string& Dir() const { return dir_.Path(); }
     std::string UsbDir() const { return dir_.File("usb"); }
     std::string File(const std::string& name) const { return dir_.File(name); }
+
+    // The system's services with the documented waits, the module protocol
+    // on this world's port.
+    static LinkServices Services(UsbShare share) {
+        LinkServices s = DefaultLinkServices(share);
+        s.modulePort = kBenchModulePort;
+        return s;
+    }
 
     // The configuration of a printer in this world: TCP on address (if
     // any), USB on usbPort (if any), the module off unless asked for.

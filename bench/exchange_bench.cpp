@@ -35,7 +35,7 @@ int main() {
     const std::vector<uint8_t> command = BuildPacket(cmd::ReadBlock, 0x5000);
 
     // The printer link.
-    LinkServices services = DefaultLinkServices(UsbShare::Shared);
+    LinkServices services = bench::BenchWorld::Services(UsbShare::Shared);
     services.echo = [](const std::string&) { return true; };
     LinkContext context(services);
     LinkHandle handle = 0;

@@ -123,7 +123,7 @@ Figures Measure(const std::string& queue, const std::string& path, UpdateMode mo
                 const std::vector<uint8_t>& file, const sim::SimPrinter& printer,
                 const std::function<bool(const std::vector<uint8_t>&)>& plainSend) {
     // The echo probe is not what is measured.
-    LinkServices services = FwLoaderLinkServices();
+    LinkServices services = BenchWorld::Services(UsbShare::Exclusive);
     services.echo = [](const std::string&) { return true; };
     const std::vector<uint8_t> image = FirmwareImage(file, mode);
     std::vector<double> whole, sending, plain;
@@ -131,7 +131,7 @@ Figures Measure(const std::string& queue, const std::string& path, UpdateMode mo
         TimingWindow window;
         int images = printer.Firmware().images;
         const auto t0 = Clock::now();
-        if (UpdateThread({queue, path, mode}, services, window) != UpdateOutcome::Sent ||
+        if (UpdateThread({queue, path, mode, {}}, services, window) != UpdateOutcome::Sent ||
             !window.sent)
             Die("the update failed");
         whole.push_back(Millis(Clock::now() - t0));
@@ -167,7 +167,6 @@ void Print(const char* what, const char* plainWhat, const Figures& f, double imp
 int main() {
     using namespace prn;
     using namespace prn::bench;
-    ResetTiming();
     BenchWorld world;
     sim::SimPrinter& lan = world.AddPrinter(world.Config(std::string(kAddress), std::nullopt));
     sim::SimConfig rootConfig = world.Config(std::nullopt, kRootUsbPort);
@@ -191,10 +190,10 @@ int main() {
     const Figures rootFigures = Measure(
         kUsbQueue, path, UpdateMode::Root, file, root,
         [&usbPath](const std::vector<uint8_t>& image) { return PlainUsbSend(usbPath, image); });
-    const Timing t = CurrentTiming();
+    const ReadyCheckTiming ready;
     Print("4 MiB firmware, Normal mode over TCP",
-          "plain blocking socket: connect, same bytes, reply", normal, t.readyCheckDelayMs,
-          Format(" + the ready check's %.0f ms reply delay", t.readyCheckDelayMs));
+          "plain blocking socket: connect, same bytes, reply", normal, ready.delayMs,
+          Format(" + the ready check's %.0f ms reply delay", ready.delayMs));
     Print("4 MiB firmware, Root mode over USB",
           "plain blocking USB data socket, same bytes in the same 4 KiB transfers", rootFigures, 0,
           " (no imposed wait)");

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "bench/bench_world.h"
-#include "link/timing.h"
 #include "platform/unique_fd.h"
 #include "sim/commands.h"
 #include "window/dialog/prnsetup_app.h"
@@ -47,16 +46,10 @@ constexpr int kCpuSeconds = 40;
 constexpr int kMemoryPolls = 1000;
 // Polls after which the window counts as started (its first read done).
 constexpr int kSettlePolls = 20;
+// The short-poll child's status poll interval.
+constexpr int kShortPollMs = 5;
 
 // --- child modes -------------------------------------------------------------
-
-// The program as main.cpp builds it, for the queue.
-int RunProgram(const char* argv0, const std::string& queue) {
-    const std::string name = queue;
-    const char* args[] = {argv0, name.c_str(), nullptr};
-    CPrnSetupApp app(2, const_cast<char**>(args));
-    return app.Run();
-}
 
 // Writes one byte to fd at the first paint of the main dialog.
 class FirstPaint : public QObject {
@@ -88,13 +81,15 @@ int FirstPaintChild(const char* argv0, const std::string& queue, int fd) {
 // The status poll as often as the window can take it; the display timer
 // fires after every poll, so each poll also reaches the controls.
 int ShortPollChild(const char* argv0, const std::string& queue) {
-    Timing t;
-    t.blockStepMs = 20;
-    t.statusPollMs = 5;
-    t.displayRefreshMs = 1;
-    t.displayAfterPollMs = 1;
-    SetTiming(t);
-    return RunProgram(argv0, queue);
+    int argc = 1;
+    char* args[] = {const_cast<char*>(argv0), nullptr};
+    QApplication app(argc, args);
+    OperationTiming waits;
+    waits.blockStepMs = 20;
+    waits.statusPollMs = kShortPollMs;
+    CPrnSetupDlg dialog(queue, DefaultLinkServices(UsbShare::Shared), nullptr, waits);
+    dialog.SetDisplayDelays({1, 1});
+    return dialog.exec();
 }
 
 // --- the parent --------------------------------------------------------------
@@ -244,7 +239,7 @@ void MeasureCpu(sim::SimPrinter& printer, const std::string& queue, const char* 
                   "PrnSetup idle, %s queue: CPU time per minute of status polling (%.0f s)", link,
                   seconds);
     std::snprintf(reference, sizeof reference, "%d polls at %d ms (%.0f per minute)", polls,
-                  CurrentTiming().statusPollMs, polls * 60 / seconds);
+                  kShortPollMs, polls * 60 / seconds);
     PrintRow(what, Format("%.0f ms CPU", perMinute), reference,
              Format("%.2f %% of one core", perMinute / 600));
 }
@@ -284,7 +279,6 @@ int main(int argc, char** argv) {
     if (mode == "--short-poll" && argc == 3) return ShortPollChild(argv[0], argv[2]);
     if (argc != 1) Die("usage: bench-idle (the other modes are its own children)");
 
-    prn::ResetTiming();
     BenchWorld world;
     // Qt's runtime folder: private to this run (the world's folder is 0700).
     ::setenv("XDG_RUNTIME_DIR", world.Dir().c_str(), 0);

@@ -39,7 +39,7 @@ struct Read {
 };
 
 Read FirstRead(const std::string& queue) {
-    PrnSetupState state(queue, DefaultLinkServices(UsbShare::Shared));
+    PrnSetupState state(queue, BenchWorld::Services(UsbShare::Shared));
     state.BuildItemTables(false, PortKind::Usb);
     state.UiReady.store(true);
     QuietWindow window;
@@ -73,7 +73,6 @@ Read Medians(const std::string& queue) {
 int main() {
     using namespace prn;
     using namespace prn::bench;
-    ResetTiming();
     BenchWorld world;
     ::mkdir(world.File("locks").c_str(), 0700);
     ::setenv("PRNSETUP_USB_LOCK_DIR", world.File("locks").c_str(), 1);

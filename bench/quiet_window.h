@@ -28,7 +28,7 @@ class QuietWindow : public SetupWindow {
     std::optional<std::vector<std::string>> ListValueCells(size_t) override { return {}; }
     void SendPauseMonitor() override {}
     void SendResumeMonitor() override {}
-    void ArmDisplayTimer(int) override {}
+    void ArmDisplayTimer(DisplayTimer) override {}
 
     std::string message;
     size_t filled = 0;

@@ -126,9 +126,9 @@ ReadResult MeasureFirstRead(sim::SimPrinter& printer, const std::string& queue, 
                             bool serviceMode) {
     std::vector<std::pair<double, Beyond>> reads;
     StepCount steps;
-    const int blockStepMs = CurrentTiming().blockStepMs;
+    const int blockStepMs = OperationTiming{}.blockStepMs;
     for (int round = 0; round < kRounds; ++round) {
-        PrnSetupState state(queue, DefaultLinkServices(UsbShare::Shared));
+        PrnSetupState state(queue, BenchWorld::Services(UsbShare::Shared));
         {
             std::lock_guard lock(state.settingsMutex);
             state.Settings.ServerMode = serviceMode;
@@ -162,8 +162,7 @@ ReadResult MeasureFirstRead(sim::SimPrinter& printer, const std::string& queue, 
 int main() {
     using namespace prn;
     using namespace prn::bench;
-    ResetTiming();
-    const Timing t = CurrentTiming();
+    const OperationTiming o;
 
     BenchWorld world;
     sim::SimConfig config = world.Config(std::string(kAddress), kUsbPort);
@@ -190,7 +189,7 @@ int main() {
         // Reads pass the reply delay 0 to every exchange.
         const int replyDelayMs = 0;
         const double imposed =
-            r.steps.blockSteps * t.blockStepMs + r.steps.exchanges * replyDelayMs;
+            r.steps.blockSteps * o.blockStepMs + r.steps.exchanges * replyDelayMs;
         const double printerDelays = r.steps.versionReads * pieceGapsMs;
         char what[160], reference[200];
         std::snprintf(what, sizeof what, "First full read, %s mode, %s (median of %d)", c.mode,
@@ -198,7 +197,7 @@ int main() {
         std::snprintf(reference, sizeof reference,
                       "%.0f ms imposed (%d block steps x %d ms, reply delay 0) + %.0f ms "
                       "printer's piece gaps",
-                      imposed, r.steps.blockSteps, t.blockStepMs, printerDelays);
+                      imposed, r.steps.blockSteps, o.blockStepMs, printerDelays);
         PrintRow(what, Format("%.0f ms", r.medianMs), reference,
                  Format("%.3f", r.medianMs / (imposed + printerDelays)) + " (" +
                      Format("%.3f", r.medianMs / imposed) + " of imposed alone)");

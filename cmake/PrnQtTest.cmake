@@ -5,6 +5,9 @@
 # entries of one program share its loopback world, so they never run at the
 # same time as each other.
 function(prn_qt_test target label)
+  # Where the loopback world finds the data files and the built programs.
+  target_compile_definitions(${target} PRIVATE PRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PRN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake)
   file(GENERATE OUTPUT ${_script} CONTENT "\
 set(_exe [==[$<TARGET_FILE:${target}>]==])

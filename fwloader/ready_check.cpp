@@ -7,8 +7,6 @@
 
 #include "link/packets.h"
 #include "link/reply.h"
-#include "link/timing.h"
-#include "link/transfers.h"
 
 namespace prn {
 
@@ -20,17 +18,15 @@ bool ReplyShowsReady(const uint8_t* reply, size_t length) {
                       data + kErrorStatusOffset);
 }
 
-bool CheckPrinterReady(LinkHandle* handle, PortKind kind) {
-    const Timing timing = CurrentTiming();
+bool CheckPrinterReady(LinkConnection& link, const ReadyCheckTiming& timing) {
     const std::vector<uint8_t> packet = BuildPacket(cmd::ReadStatusBlock, kReadyStatusBlock);
     if (packet.empty()) return false;
-    for (int attempt = 0; attempt < timing.readyCheckAttempts; ++attempt) {
-        std::vector<uint8_t> reply;
-        const int received = ExchangeInto(handle, kind, packet, reply, timing.readyCheckDelayMs);
+    for (int attempt = 0; attempt < timing.attempts; ++attempt) {
+        const auto [received, reply] = link.Exchange(packet, timing.delayMs);
         const size_t kept = std::min(reply.size(), received > 0 ? size_t(received) : size_t(0));
         if (received < 0 || RefusalReply(reply.data(), kept)) {
             // A busy or unreachable printer gets a moment before the next try.
-            std::this_thread::sleep_for(std::chrono::milliseconds(timing.readyCheckRetryMs));
+            std::this_thread::sleep_for(std::chrono::milliseconds(timing.retryMs));
             continue;
         }
         if (ReplyShowsReady(reply.data(), kept)) return true;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "link/port.h"
+#include "link/connection.h"
 
 namespace prn {
 
@@ -24,10 +24,16 @@ inline constexpr size_t kStatusReplyMin = 40;
 // Whether a status block reply shows the ready values.
 bool ReplyShowsReady(const uint8_t* reply, size_t length);
 
-// Reads the status block up to Timing::readyCheckAttempts times (an Exchange
-// with readyCheckDelayMs; after a failed exchange or a refusal it sleeps
-// readyCheckRetryMs first). True at the first reply showing the ready values.
-// The link stays open either way.
-bool CheckPrinterReady(LinkHandle* handle, PortKind kind);
+// The waits of the check; the defaults are the documented values.
+struct ReadyCheckTiming {
+    int attempts = 5;
+    int delayMs = 100;   // between sending the status request and reading its reply
+    int retryMs = 1000;  // after a failed exchange or a refusal
+};
+
+// Reads the status block up to `attempts` times (an Exchange with delayMs;
+// after a failed exchange or a refusal it sleeps retryMs first). True at the
+// first reply showing the ready values. The link stays open either way.
+bool CheckPrinterReady(LinkConnection& link, const ReadyCheckTiming& timing);
 
 }  // namespace prn

@@ -7,56 +7,42 @@
 #include "fwloader/firmware_file.h"
 #include "fwloader/ready_check.h"
 #include "fwloader/texts.h"
-#include "link/open_link.h"
+#include "link/connection.h"
 #include "link/reply.h"
-#include "link/transfers.h"
 
 namespace prn {
 namespace {
 
-void Fail(UpdateWindow& window, const char* title, const char* text) {
-    window.MessageBox(title, text, UpdateIcon::Error);
-}
+// How the transfer ended, and the message that says so.
+struct Ending {
+    UpdateOutcome outcome;
+    const char* title;
+    const char* text;
+};
 
-// Steps up to the result message; the caller runs the end step.
-UpdateOutcome SendFirmware(const UpdateRequest& request, const LinkServices& services,
-                           UpdateWindow& window) {
+// Steps up to the result message. The file and the link are closed when it
+// returns, before the message is shown.
+Ending SendFirmware(const UpdateRequest& request, const LinkServices& services,
+                    UpdateWindow& window) {
     window.ShowProgress(true);
     window.ShowHelp(false);
-    LinkContext context(services);
 
     FirmwareFile file;
-    if (const FileStatus status = file.Open(request.path); status != FileStatus::Ok) {
-        Fail(window, fwtext::kTitleError, FileStatusText(status));
-        return UpdateOutcome::FileUnreadable;
-    }
+    if (const FileStatus status = file.Open(request.path); status != FileStatus::Ok)
+        return {UpdateOutcome::FileUnreadable, fwtext::kTitleError, FileStatusText(status)};
 
-    LinkHandle handle = kNoLink;
-    PortKind kind = PortKind::None;
-    if (OpenLink(context, request.queue, &handle, &kind, OpenMode::Connect) != 1) {
-        file.Close();
-        CloseLink(&context, &handle, kind, false);
-        Fail(window, fwtext::kNoPrinter, fwtext::kNoPrinter);
-        return UpdateOutcome::NoPrinter;
-    }
-    // Closes the link on any path that has not closed it already.
-    LinkGuard guard(context, handle, kind);
+    LinkConnection link(services);
+    if (link.Open(request.queue) != 1)
+        return {UpdateOutcome::NoPrinter, fwtext::kNoPrinter, fwtext::kNoPrinter};
 
-    if (request.mode == UpdateMode::Normal && !CheckPrinterReady(&handle, kind)) {
-        file.Close();
-        CloseLink(&context, &handle, kind, false);
-        Fail(window, fwtext::kNotReady, fwtext::kNotReady);
-        return UpdateOutcome::NotReady;
-    }
+    if (request.mode == UpdateMode::Normal && !CheckPrinterReady(link, request.readyCheck))
+        return {UpdateOutcome::NotReady, fwtext::kNotReady, fwtext::kNotReady};
 
     std::vector<uint8_t> image;
     {
         std::vector<uint8_t> content;
-        if (const FileStatus status = file.ReadAll(content); status != FileStatus::Ok) {
-            CloseLink(&context, &handle, kind, false);
-            Fail(window, fwtext::kTitleError, FileStatusText(status));
-            return UpdateOutcome::FileUnreadable;
-        }
+        if (const FileStatus status = file.ReadAll(content); status != FileStatus::Ok)
+            return {UpdateOutcome::FileUnreadable, fwtext::kTitleError, FileStatusText(status)};
         image = FirmwareImage(content, request.mode);
     }
 
@@ -68,11 +54,8 @@ UpdateOutcome SendFirmware(const UpdateRequest& request, const LinkServices& ser
     window.SetPercentText(PercentText(0));
 
     // Only a USB printer can take raw firmware in its update mode.
-    if (request.mode == UpdateMode::Root && kind == PortKind::Network) {
-        CloseLink(&context, &handle, kind, false);
-        Fail(window, fwtext::kWrongPortType, fwtext::kWrongPortType);
-        return UpdateOutcome::WrongPortType;
-    }
+    if (request.mode == UpdateMode::Root && link.Kind() == PortKind::Network)
+        return {UpdateOutcome::WrongPortType, fwtext::kWrongPortType, fwtext::kWrongPortType};
 
     int32_t sent = 0;
     for (int k = 0; sent < total; ++k) {
@@ -81,13 +64,10 @@ UpdateOutcome SendFirmware(const UpdateRequest& request, const LinkServices& ser
             chunk = remaining;
             window.SetProgressStep(chunk);
         }
-        int32_t written = 0;
-        const int result = SendData(&handle, kind, image.data() + sent, chunk, &written);
-        if (result <= 0) {
-            CloseLink(&context, &handle, kind, false);
-            Fail(window, fwtext::kTitleError, fwtext::kSendFailed);
-            return UpdateOutcome::SendFailed;
-        }
+        const int result =
+            link.Send(std::span<const uint8_t>(image.data() + sent, static_cast<size_t>(chunk)));
+        if (result <= 0)
+            return {UpdateOutcome::SendFailed, fwtext::kTitleError, fwtext::kSendFailed};
         sent += result;
         window.StepProgress();
         window.SetPercentText(PercentText(k));
@@ -99,18 +79,11 @@ UpdateOutcome SendFirmware(const UpdateRequest& request, const LinkServices& ser
         // taking every byte (it may be restarting into the new firmware);
         // only a refusal (on TCP it may come with the refusals of the image
         // bytes that followed the header) says it did not take the image.
-        std::array<uint8_t, kReceiveArea> reply{};
-        uint8_t* replySlot = reply.data();
-        int32_t replySize = static_cast<int32_t>(reply.size());
-        const int got = ReceiveAndClose(&handle, kind, &replySlot, &replySize);
-        if (got > 0 && RefusalReply(reply.data(), 1)) {
-            Fail(window, fwtext::kTitleError, fwtext::kSendFailed);
-            return UpdateOutcome::SendFailed;
-        }
+        const auto [got, reply] = link.Receive();
+        if (got > 0 && RefusalReply(reply.data(), 1))
+            return {UpdateOutcome::SendFailed, fwtext::kTitleError, fwtext::kSendFailed};
     }
-    CloseLink(&context, &handle, kind, false);
-    window.MessageBox(fwtext::kTitleFinish, fwtext::kSent, UpdateIcon::Information);
-    return UpdateOutcome::Sent;
+    return {UpdateOutcome::Sent, fwtext::kTitleFinish, fwtext::kSent};
 }
 
 }  // namespace
@@ -127,7 +100,10 @@ std::string PercentText(int value) {
 
 UpdateOutcome UpdateThread(const UpdateRequest& request, const LinkServices& services,
                            UpdateWindow& window) {
-    const UpdateOutcome outcome = SendFirmware(request, services, window);
+    const Ending ending = SendFirmware(request, services, window);
+    const UpdateOutcome outcome = ending.outcome;
+    window.MessageBox(ending.title, ending.text,
+                      outcome == UpdateOutcome::Sent ? UpdateIcon::Information : UpdateIcon::Error);
     // The end step, on every path: back to the idle window.
     window.SetProgressPosition(0);
     window.ShowProgress(false);

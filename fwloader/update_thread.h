@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fwloader/firmware_image.h"
+#include "fwloader/ready_check.h"
 #include "fwloader/update_window.h"
 #include "link/context.h"
 
@@ -14,6 +15,7 @@ struct UpdateRequest {
     std::string queue;  // the printer queue
     std::string path;   // the firmware file
     UpdateMode mode = UpdateMode::Normal;
+    ReadyCheckTiming readyCheck;  // Normal mode's check before sending
 };
 
 // How an update ended; each outcome but Sent has shown its message.

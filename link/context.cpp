@@ -17,8 +17,12 @@ LinkServices DefaultLinkServices(UsbShare share) {
     return s;
 }
 
-LinkContext::LinkContext(const LinkServices& services) : services_(services) {
-    if (!services_.echo) services_.echo = RunEchoProbe;
+LinkContext::LinkContext(const LinkServices& services)
+    : module(services.modulePort, services.timing), services_(services) {
+    if (!services_.echo)
+        services_.echo = [timing = services.timing](const std::string& address) {
+            return RunEchoProbe(address, timing);
+        };
 }
 
 LinkContext::~LinkContext() {

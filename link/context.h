@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "link/module.h"
+#include "link/timing.h"
 #include "platform/spooler.h"
 #include "platform/usb_devices.h"
 
 namespace prn {
 
 // The echo probe of one OpenLink against an IPv4 address (dotted text): up
-// to the timing table's attempts, true at the first answer. The default is
+// to the link timing's attempts, true at the first answer. The default is
 // the real ICMP probe (link/echo.h); tests put a fake in its place to model a
 // silent printer (the kernel answers echo on all of 127/8).
 using EchoFunction = std::function<bool(const std::string& address)>;
@@ -28,6 +29,10 @@ struct LinkServices {
     UsbShare usbShare = UsbShare::Shared;
     // Empty: the real echo probe.
     EchoFunction echo;
+    // The link's waits, and the UDP port of the module protocol (tests give
+    // each binary a port of its own).
+    LinkTiming timing;
+    uint16_t modulePort = kModulePort;
 };
 
 // The real services, created once per process and living until it ends.

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "link/timing.h"
 #include "platform/unique_fd.h"
 
 namespace prn {
@@ -163,8 +162,7 @@ bool EchoOnce(const ProbeSocket& s, const sockaddr_in& to, uint16_t pidId, int t
 
 }  // namespace
 
-bool RunEchoProbe(const std::string& address) {
-    const Timing t = CurrentTiming();
+bool RunEchoProbe(const std::string& address, const LinkTiming& t) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     if (::inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return false;

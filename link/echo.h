@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "link/timing.h"
+
 namespace prn {
 
 inline constexpr size_t kEchoMessageSize = 44;
@@ -41,9 +43,9 @@ std::optional<EchoAnswer> ParseEchoReply(const uint8_t* packet, size_t length, b
                                          uint16_t identifier, uint16_t sequence);
 
 // One probe: sets up a socket (raw where permitted, else the kernel's ping
-// socket), sends up to `attempts` echoes of `timeoutMs` each and stops at the
-// first answer. When no socket can be had, the failure line is printed and
+// socket), sends up to the timing's echoAttempts echoes of echoTimeoutMs
+// each and stops at the first answer. When no socket can be had, the failure line is printed and
 // every echo fails.
-bool RunEchoProbe(const std::string& address);
+bool RunEchoProbe(const std::string& address, const LinkTiming& timing);
 
 }  // namespace prn

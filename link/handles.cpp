@@ -7,7 +7,12 @@
 namespace prn::handles {
 namespace {
 
-using Entry = std::variant<std::shared_ptr<UsbDevice>, std::shared_ptr<UniqueFd>>;
+using Object = std::variant<std::shared_ptr<UsbDevice>, std::shared_ptr<UniqueFd>>;
+
+struct Entry {
+    Object object;
+    LinkTiming timing;
+};
 
 struct Table {
     std::mutex mutex;
@@ -34,18 +39,18 @@ std::shared_ptr<T> Find(LinkHandle handle) {
     std::lock_guard lock(t.mutex);
     auto it = t.entries.find(handle);
     if (it == t.entries.end()) return nullptr;
-    if (auto* p = std::get_if<std::shared_ptr<T>>(&it->second)) return *p;
+    if (auto* p = std::get_if<std::shared_ptr<T>>(&it->second.object)) return *p;
     return nullptr;
 }
 
 }  // namespace
 
-LinkHandle AddUsb(std::unique_ptr<UsbDevice> device) {
-    return Add(std::shared_ptr<UsbDevice>(std::move(device)));
+LinkHandle AddUsb(std::unique_ptr<UsbDevice> device, const LinkTiming& timing) {
+    return Add({std::shared_ptr<UsbDevice>(std::move(device)), timing});
 }
 
-LinkHandle AddSocket(UniqueFd socket) {
-    return Add(std::make_shared<UniqueFd>(std::move(socket)));
+LinkHandle AddSocket(UniqueFd socket, const LinkTiming& timing) {
+    return Add({std::make_shared<UniqueFd>(std::move(socket)), timing});
 }
 
 std::shared_ptr<UsbDevice> Usb(LinkHandle handle) {
@@ -53,6 +58,13 @@ std::shared_ptr<UsbDevice> Usb(LinkHandle handle) {
 }
 std::shared_ptr<UniqueFd> Socket(LinkHandle handle) {
     return Find<UniqueFd>(handle);
+}
+
+LinkTiming Timing(LinkHandle handle) {
+    auto& t = TheTable();
+    std::lock_guard lock(t.mutex);
+    auto it = t.entries.find(handle);
+    return it == t.entries.end() ? LinkTiming{} : it->second.timing;
 }
 
 bool Close(LinkHandle handle) {
@@ -65,7 +77,7 @@ bool Close(LinkHandle handle) {
         doomed = std::move(it->second);
         t.entries.erase(it);
     }
-    if (auto* usb = std::get_if<std::shared_ptr<UsbDevice>>(&doomed); usb && *usb)
+    if (auto* usb = std::get_if<std::shared_ptr<UsbDevice>>(&doomed.object); usb && *usb)
         (*usb)->CancelIo();
     return true;  // the object itself closes when its last user lets go
 }

@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "link/module_reply.h"
-#include "link/timing.h"
 #include "platform/settings.h"
 
 namespace prn {
@@ -24,25 +23,12 @@ constexpr size_t kIdentityOffset = 9;
 constexpr size_t kIdentitySize = 6;
 constexpr size_t kLoginField = 6;
 
-std::atomic<uint16_t> g_modulePort{kModulePort};
-
-bool Destination(sockaddr_in& to) {
-    to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(g_modulePort.load());
-    return ::inet_pton(AF_INET, settings::ModuleDest().c_str(), &to.sin_addr) == 1;
-}
-
 void PutField(uint8_t* field, const std::string& text) {
     std::memset(field, 0, kLoginField);
     std::memcpy(field, text.data(), std::min(text.size(), kLoginField - 1));
 }
 
 }  // namespace
-
-void SetModulePort(uint16_t port) {
-    g_modulePort.store(port);
-}
 
 std::string ModuleRecordAddress(const ModuleRecord& r) {
     char text[20];
@@ -70,7 +56,15 @@ std::array<uint8_t, kStatusQuerySize> BuildStatusQuery(const ModuleRecord& recor
     return q;
 }
 
-ModuleClient::ModuleClient() = default;
+ModuleClient::ModuleClient(uint16_t port, const LinkTiming& timing)
+    : port_(port), replyMs_(timing.moduleReplyMs), threadStartMs_(timing.moduleThreadStartMs) {}
+
+bool ModuleClient::Destination(sockaddr_in& to) const {
+    to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    return ::inet_pton(AF_INET, settings::ModuleDest().c_str(), &to.sin_addr) == 1;
+}
 
 ModuleClient::~ModuleClient() {
     Shutdown();
@@ -153,7 +147,7 @@ DiscoveryResult ModuleClient::StartDiscovery() {
         SetBusy(false);
         return DiscoveryResult::Failed;
     }
-    if (!started.Wait(CurrentTiming().moduleThreadStartMs)) {
+    if (!started.Wait(threadStartMs_)) {
         SetBusy(false);
         JoinReceiver();
         return DiscoveryResult::Failed;
@@ -168,7 +162,7 @@ DiscoveryResult ModuleClient::StartDiscovery() {
 }
 
 void ModuleClient::ReceiveLoop() {
-    const int waitMs = CurrentTiming().moduleReplyMs;
+    const int waitMs = replyMs_;
     ModuleRecordAssembler records;
     while (busy_.load() && !stop_.load()) {
         pollfd p{socket_.Get(), POLLIN, 0};
@@ -240,7 +234,7 @@ QueryResult ModuleClient::QueryStatus(const ModuleRecord& record, uint8_t* out, 
     }
     pollfd p{socket_.Get(), POLLIN, 0};
     int r;
-    do r = ::poll(&p, 1, CurrentTiming().moduleReplyMs);
+    do r = ::poll(&p, 1, replyMs_);
     while (r < 0 && errno == EINTR);
     uint8_t datagram[kModuleReplyMax];
     const ssize_t n = r > 0 ? ::recv(socket_.Get(), datagram, sizeof datagram, MSG_DONTWAIT) : -1;

@@ -2,6 +2,8 @@
 // The network module's UDP management protocol (port 1901): discovery of
 // modules by broadcast and the status query.
 
+#include <netinet/in.h>
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "link/timing.h"
 #include "platform/event.h"
 #include "platform/unique_fd.h"
 
@@ -35,9 +38,6 @@ std::array<uint8_t, kStatusQuerySize> BuildStatusQuery(const ModuleRecord& recor
 // Checksum: the sum of bytes 1 to n-1 modulo 256 (byte 0 not summed).
 uint8_t ModuleChecksum(const uint8_t* bytes, size_t count);
 
-// The UDP port of the module protocol (1901); tests move it to a port of their own.
-void SetModulePort(uint16_t port);
-
 enum class DiscoveryResult { Started = 0, Busy = 1, Failed = 2 };
 enum class QueryResult { Answered = 0, Busy = 1, Failed = 2, NoAnswer = 3 };
 
@@ -45,7 +45,9 @@ enum class QueryResult { Answered = 0, Busy = 1, Failed = 2, NoAnswer = 3 };
 // receive thread of a running discovery.
 class ModuleClient {
   public:
-    ModuleClient();
+    // Talks to modules on `port` (kModulePort but in tests) with the
+    // timing's reply and thread-start limits.
+    explicit ModuleClient(uint16_t port = kModulePort, const LinkTiming& timing = {});
     ~ModuleClient();  // stops and joins the receive thread, closes the socket
     ModuleClient(const ModuleClient&) = delete;
     ModuleClient& operator=(const ModuleClient&) = delete;
@@ -79,6 +81,11 @@ class ModuleClient {
     bool TrySetBusy();
     void JoinReceiver();
 
+    bool Destination(sockaddr_in& to) const;
+
+    const uint16_t port_;
+    const int replyMs_;
+    const int threadStartMs_;
     std::string localAddress_;
     UniqueFd socket_;
     std::atomic<bool> busy_{false};

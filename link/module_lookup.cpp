@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "link/open_link.h"
-#include "link/timing.h"
 #include "platform/settings.h"
 
 namespace prn {
@@ -33,7 +32,7 @@ bool LookUpModule(LinkContext& context, const std::string& portName) {
     if (locals.empty() || context.Services().spooler == nullptr) return false;
     std::string portAddress;
     if (!ReadPortAddress(*context.Services().spooler, portName, false, portAddress)) return false;
-    const Timing t = CurrentTiming();
+    const LinkTiming& t = context.Services().timing;
     bool found = false;
     for (const auto& local : locals) {
         context.module.SetLocalAddress(local);

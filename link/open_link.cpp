@@ -13,7 +13,6 @@
 
 #include "link/handles.h"
 #include "link/module_lookup.h"
-#include "link/timing.h"
 #include "platform/codepage.h"
 #include "platform/settings.h"
 
@@ -29,14 +28,14 @@ LinkHandle OpenUsb(const LinkServices& services, const std::string& portName) {
     const auto itf = FindUsbInterface(*services.usb, portName);
     if (!itf) return kNoLink;
     auto device =
-        services.usb->OpenWaiting(itf->devicePath, services.usbShare, CurrentTiming().usbStepMs);
+        services.usb->OpenWaiting(itf->devicePath, services.usbShare, services.timing.usbStepMs);
     if (!device) return kNoLink;
-    return handles::AddUsb(std::move(device));
+    return handles::AddUsb(std::move(device), services.timing);
 }
 
 // The raw TCP connection to port 9100, waiting for the connect up to the
 // connect limit. An invalid socket on failure.
-UniqueFd ConnectTcp(const std::string& address) {
+UniqueFd ConnectTcp(const std::string& address, int connectMs) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(kPrinterTcpPort);
@@ -47,7 +46,7 @@ UniqueFd ConnectTcp(const std::string& address) {
     if (errno != EINPROGRESS) return {};
     pollfd p{fd.Get(), POLLIN | POLLOUT, 0};
     int r;
-    do r = ::poll(&p, 1, CurrentTiming().tcpConnectMs);
+    do r = ::poll(&p, 1, connectMs);
     while (r < 0 && errno == EINTR);
     if (r <= 0) return {};
     int error = 0;
@@ -165,12 +164,12 @@ int OpenLink(LinkContext& context, const std::string& queue, LinkHandle* handleO
             std::string again;
             UniqueFd socket;
             if (ReadPortAddress(*services.spooler, portName, true, again))
-                socket = ConnectTcp(again);
+                socket = ConnectTcp(again, services.timing.tcpConnectMs);
             if (!socket) {
                 *handleOut = kNoConnection;
                 return echoResult;
             }
-            *handleOut = handles::AddSocket(std::move(socket));
+            *handleOut = handles::AddSocket(std::move(socket), services.timing);
             *kindOut = PortKind::Network;
             return 1;
         }

@@ -1,12 +1,15 @@
 #pragma once
-// Every fixed wait of the printer link and of the printer operations, in one
-// table. The defaults are the documented values; tests shrink the table to
-// run quickly and one test pins the defaults.
+// Every fixed wait of the printer link, in one table. A copy travels with
+// the link services (and with each open link), so a program or a test sets
+// its waits where it builds its services; the defaults are the documented
+// values and one test pins them.
+
+#include <cstdint>
 
 namespace prn {
 
-struct Timing {
-    // Link transfers.
+struct LinkTiming {
+    // Transfers.
     int usbExchangeStepMs = 3000;  // ExchangeOnce / Exchange, per USB step
     int usbStepMs = 5000;          // the other transfers, per USB step
     int tcpReplyWindowMs = 5000;   // every receiving transfer over TCP
@@ -22,28 +25,6 @@ struct Timing {
     int moduleThreadStartMs = 3000;
     int moduleLookupPauseMs = 100;  // after each local address
     int moduleLockRetryMs = 5;
-    // Printer operations.
-    int blockStepMs = 200;        // before each block transfer
-    int writeReplyDelayMs = 500;  // between sending a block write and reading its reply
-    int headSerialWaitMs = 100;
-    int waitForPrinterFirstMs = 5000;
-    int waitForPrinterRetryMs = 2000;
-    int waitForPrinterTries = 11;
-    int statusPollMs = 3000;          // the status monitor's interval
-    int statusRefusalPauseMs = 1000;  // after the printer refused a status poll
-    int displayRefreshMs = 100;       // display timer when a refresh begins
-    int displayAfterPollMs = 200;     // display timer after each poll
-    // Firmware update.
-    int readyCheckAttempts = 5;
-    int readyCheckDelayMs = 100;
-    int readyCheckRetryMs = 1000;
 };
-
-// The table in force (a copy; safe from any thread).
-Timing CurrentTiming();
-// Replaces the table; tests call it before they start workers.
-void SetTiming(const Timing& timing);
-// Puts the documented defaults back.
-void ResetTiming();
 
 }  // namespace prn

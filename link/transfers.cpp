@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "link/handles.h"
-#include "link/timing.h"
 
 namespace prn {
 namespace {
@@ -59,8 +58,7 @@ int UsbRead(UsbDevice& dev, uint8_t* area, int limitMs) {
 // more at once, wait for it up to the send window each time, so a slow link
 // does not fail an ordinary transfer. -1 on error or when nothing more is
 // accepted within the window.
-int TcpSend(int fd, const uint8_t* data, int32_t length) {
-    const int windowMs = CurrentTiming().tcpSendWindowMs;
+int TcpSend(int fd, const uint8_t* data, int32_t length, int windowMs) {
     int32_t sent = 0;
     while (sent < length) {
         const ssize_t n = ::send(fd, data + sent, static_cast<size_t>(length - sent),
@@ -86,8 +84,7 @@ int TcpSend(int fd, const uint8_t* data, int32_t length) {
 // One reply over TCP: before each attempt yield or sleep the caller's delay;
 // an empty attempt waits for data up to the poll interval, and attempts go on
 // while less than the reply window has passed since the start.
-int TcpReceive(int fd, uint8_t* area, Wait wait, int delayMs) {
-    const Timing t = CurrentTiming();
+int TcpReceive(int fd, uint8_t* area, Wait wait, int delayMs, const LinkTiming& t) {
     const auto t0 = Clock::now();
     for (;;) {
         if (wait == Wait::Yield)
@@ -110,19 +107,21 @@ int TcpReceive(int fd, uint8_t* area, Wait wait, int delayMs) {
 int DoSend(LinkHandle* handle, PortKind kind, const uint8_t* data, int32_t length,
            int32_t* written) {
     if (data == nullptr || length < 0) return -1;
+    const LinkTiming t = handles::Timing(*handle);
     int n = -1;
     if (kind == PortKind::Usb) {
-        if (auto dev = handles::Usb(*handle))
-            n = UsbWrite(*dev, data, length, CurrentTiming().usbStepMs);
+        if (auto dev = handles::Usb(*handle)) n = UsbWrite(*dev, data, length, t.usbStepMs);
     } else if (auto sock = handles::Socket(*handle)) {
-        n = TcpSend(sock->Get(), data, length);
+        n = TcpSend(sock->Get(), data, length, t.tcpSendWindowMs);
     }
     if (written != nullptr && n >= 0) *written = n;
     return n;
 }
 
+// usbLimitMs: the USB step limit of this transfer (0: the ordinary step).
 int DoReceive(LinkHandle* handle, PortKind kind, uint8_t** reply, int32_t* replySize, Wait wait,
-              int delayMs, int usbLimitMs) {
+              int delayMs, int usbLimitMs = 0) {
+    const LinkTiming t = handles::Timing(*handle);
     uint8_t area[kReceiveArea];
     int n = -1;
     if (kind == PortKind::Usb) {
@@ -130,10 +129,10 @@ int DoReceive(LinkHandle* handle, PortKind kind, uint8_t** reply, int32_t* reply
             if (wait == Wait::Yield) std::this_thread::yield();
             if (wait == Wait::Delay && delayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            n = UsbRead(*dev, area, usbLimitMs);
+            n = UsbRead(*dev, area, usbLimitMs > 0 ? usbLimitMs : t.usbStepMs);
         }
     } else if (auto sock = handles::Socket(*handle)) {
-        n = TcpReceive(sock->Get(), area, wait, delayMs);
+        n = TcpReceive(sock->Get(), area, wait, delayMs, t);
     }
     if (n >= 0) Deliver(area, n, reply, replySize);
     return n;
@@ -142,7 +141,8 @@ int DoReceive(LinkHandle* handle, PortKind kind, uint8_t** reply, int32_t* reply
 int DoExchange(LinkHandle* handle, PortKind kind, const uint8_t* command, int32_t length,
                uint8_t** reply, int32_t* replySize, Wait wait, int delayMs) {
     if (command == nullptr || length < 0) return -1;
-    const int limit = CurrentTiming().usbExchangeStepMs;
+    const LinkTiming t = handles::Timing(*handle);
+    const int limit = t.usbExchangeStepMs;
     if (kind == PortKind::Usb) {
         auto dev = handles::Usb(*handle);
         if (!dev) return -1;
@@ -152,7 +152,7 @@ int DoExchange(LinkHandle* handle, PortKind kind, const uint8_t* command, int32_
     }
     auto sock = handles::Socket(*handle);
     if (!sock) return -1;
-    if (TcpSend(sock->Get(), command, length) < 0) return -1;
+    if (TcpSend(sock->Get(), command, length, t.tcpSendWindowMs) < 0) return -1;
     return DoReceive(handle, kind, reply, replySize, wait, delayMs, limit);
 }
 
@@ -182,14 +182,13 @@ int Exchange(LinkHandle* handle, PortKind kind, const uint8_t* command, int32_t 
 int ReceiveReply(LinkHandle* handle, PortKind kind, uint8_t** reply, int32_t* replySize) {
     if (!CarriesData(kind)) return 0;
     if (!HoldsLink(handle)) return -1;
-    return DoReceive(handle, kind, reply, replySize, Wait::None, 0, CurrentTiming().usbStepMs);
+    return DoReceive(handle, kind, reply, replySize, Wait::None, 0);
 }
 
 int ReceiveAndClose(LinkHandle* handle, PortKind kind, uint8_t** reply, int32_t* replySize) {
     if (!CarriesData(kind)) return 0;
     if (!HoldsLink(handle)) return -1;
-    const int r =
-        DoReceive(handle, kind, reply, replySize, Wait::None, 0, CurrentTiming().usbStepMs);
+    const int r = DoReceive(handle, kind, reply, replySize, Wait::None, 0);
     CloseSlot(handle);
     return r;
 }

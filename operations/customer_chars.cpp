@@ -5,11 +5,9 @@
 #include <mutex>
 #include <vector>
 
-#include "link/open_link.h"
+#include "link/connection.h"
 #include "link/packets.h"
 #include "link/reply.h"
-#include "link/timing.h"
-#include "link/transfers.h"
 #include "operations/control_ids.h"
 #include "operations/controls.h"
 #include "operations/guarded_window.h"
@@ -41,26 +39,18 @@ void ZeroRecord(PrnSetupState& state) {
 }
 
 void ReadRecord(PrnSetupState& state, SetupWindow& window, const std::vector<uint8_t>& packet) {
-    LinkContext context(state.Services);
+    LinkConnection link(state.Services);
     std::unique_lock lock(state.LinkLock);
-    LinkHandle link = kNoLink;
-    PortKind kind = PortKind::None;
-    if (OpenLink(context, state.PrinterName, &link, &kind, OpenMode::Connect) != 1) {
-        CloseLink(&context, &link, kind, false);
+    if (link.Open(state.PrinterName) != 1) {
+        link.Close();
         lock.unlock();
         ZeroRecord(state);
         state.SetValuesValid(false);
         window.SendResumeMonitor();
         return;
     }
-    uint8_t* raw = nullptr;
-    int32_t size = 0;
-    const int result =
-        ExchangeOnce(&link, kind, packet.data(), static_cast<int32_t>(packet.size()), &raw, &size);
-    std::vector<uint8_t> reply;
-    if (raw != nullptr) reply.assign(raw, raw + size);
-    FreeReply(raw);
-    CloseLink(&context, &link, kind, false);
+    const auto [result, reply] = link.ExchangeOnce(packet);
+    link.Close();
     if (result < 0) {
         lock.unlock();
         state.AddFailedBlocks(bits::CustomerChars);
@@ -105,14 +95,13 @@ void CharsReadThread(PrnSetupState& state, SetupWindow& target) {
     state.CharsRunning.store(true);
     const auto packet = BuildPacket(cmd::ReadItem, type::ItemCustomerChars);
     if (!packet.empty()) {
-        const Timing t = CurrentTiming();
         DisableControls(window);
-        window.ArmDisplayTimer(t.displayRefreshMs);
+        window.ArmDisplayTimer(DisplayTimer::Refresh);
         if (state.MonitorPaused.load()) state.WaitForJobEnd();
         if (!state.Closing.load()) {
             ReadRecord(state, window, packet);
             if (!state.ReadBusy.load()) EnableAfter(state, window);
-            window.ArmDisplayTimer(t.displayAfterPollMs);
+            window.ArmDisplayTimer(DisplayTimer::AfterPoll);
         }
     }
     state.CharsExitEvent.Set();
@@ -143,27 +132,21 @@ void CharsWriteThread(PrnSetupState& state, SetupWindow& target) {
 void CharsWriteTransfer(PrnSetupState& state, SetupWindow& target,
                         std::span<const uint8_t> packet) {
     GuardedWindow window(state, target);
-    const Timing t = CurrentTiming();
     DisableControls(window);
     for (int id : {ctl::CharsConfirm, ctl::CharsAbandon, ctl::CharsPlacement, ctl::CharsVisibility})
         window.EnableControl(id, false);
     window.SetReadOnly(ctl::CharsText, true);
-    window.ArmDisplayTimer(t.displayRefreshMs);
+    window.ArmDisplayTimer(DisplayTimer::Refresh);
     if (state.MonitorPaused.load()) state.WaitForJobEnd();
 
     bool written = false;
     {
         std::unique_lock lock(state.LinkLock);
-        LinkContext context(state.Services);
-        LinkHandle link = kNoLink;
-        PortKind kind = PortKind::None;
-        LinkGuard guard(context, link, kind);
-        int32_t count = 0;
-        if (OpenLink(context, state.PrinterName, &link, &kind, OpenMode::Connect) != 1) {
+        LinkConnection link(state.Services);
+        if (link.Open(state.PrinterName) != 1) {
             ShowAppMessage(window, msg::ConnectionInterrupted());
-        } else if (SendData(&link, kind, packet.data(), static_cast<int32_t>(packet.size()),
-                            &count) < 0) {
-            CloseLink(&context, &link, kind, false);
+        } else if (link.Send(packet) < 0) {
+            link.Close();
             ShowAppMessage(window, msg::ConnectionInterrupted());
             lock.unlock();
             window.SendResumeMonitor();
@@ -174,8 +157,7 @@ void CharsWriteTransfer(PrnSetupState& state, SetupWindow& target,
                 const auto part = BuildPacket(command, 0);
                 restart.insert(restart.end(), part.begin(), part.end());
             }
-            if (SendAndClose(&link, kind, restart.data(), static_cast<int32_t>(restart.size()),
-                             &count) < 0) {
+            if (link.SendAndClose(restart) < 0) {
                 ShowAppMessage(window, msg::ConnectionInterrupted());
             } else {
                 // Re-entrant: the wait takes LinkLock again on this thread.
@@ -193,7 +175,7 @@ void CharsWriteTransfer(PrnSetupState& state, SetupWindow& target,
         window.SetReadOnly(ctl::CharsText, false);
         EnableAfter(state, window);
     }
-    window.ArmDisplayTimer(t.displayAfterPollMs);
+    window.ArmDisplayTimer(DisplayTimer::AfterPoll);
 }
 
 void OnCharsConfirm(PrnSetupState& state, SetupWindow& window) {

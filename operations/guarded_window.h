@@ -51,8 +51,8 @@ class GuardedWindow : public SetupWindow {
     void SendResumeMonitor() override {
         if (!Closed()) window_.SendResumeMonitor();
     }
-    void ArmDisplayTimer(int delayMs) override {
-        if (!Closed()) window_.ArmDisplayTimer(delayMs);
+    void ArmDisplayTimer(DisplayTimer why) override {
+        if (!Closed()) window_.ArmDisplayTimer(why);
     }
 
   private:

@@ -5,10 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "link/open_link.h"
+#include "link/connection.h"
 #include "link/packets.h"
 #include "link/reply.h"
-#include "link/transfers.h"
 #include "platform/codepage.h"
 #include "platform/settings.h"
 
@@ -28,21 +27,12 @@ bool VerifyServicePassword(MessageOwner& owner, const LinkServices& services,
     const auto packet = BuildPacket(cmd::ReadItem, type::ItemPassword);
     if (packet.empty()) return false;
 
-    LinkContext context(services);
-    LinkHandle link = kNoLink;
-    PortKind kind = PortKind::None;
-    LinkGuard guard(context, link, kind);
-    if (OpenLink(context, queue, &link, &kind, OpenMode::Connect) != 1) {
+    LinkConnection link(services);
+    if (link.Open(queue) != 1) {
         ShowError(owner, msg::ConnectionInterrupted());
         return false;
     }
-    uint8_t* raw = nullptr;
-    int32_t size = 0;
-    const int result =
-        ExchangeOnce(&link, kind, packet.data(), static_cast<int32_t>(packet.size()), &raw, &size);
-    std::vector<uint8_t> reply;
-    if (raw != nullptr) reply.assign(raw, raw + size);
-    FreeReply(raw);
+    const auto [result, reply] = link.ExchangeOnce(packet);
     if (result < 0) {
         ShowError(owner, msg::ConnectionInterrupted());
         return false;
@@ -82,17 +72,12 @@ bool WriteServicePassword(MessageOwner& owner, const LinkServices& services,
     const auto packet = BuildPacket(cmd::WriteItem, type::WriteItemPassword, field);
     if (packet.empty()) return false;
 
-    LinkContext context(services);
-    LinkHandle link = kNoLink;
-    PortKind kind = PortKind::None;
-    LinkGuard guard(context, link, kind);
-    if (OpenLink(context, queue, &link, &kind, OpenMode::Connect) != 1) {
+    LinkConnection link(services);
+    if (link.Open(queue) != 1) {
         ShowError(owner, msg::ConnectionInterrupted());
         return false;
     }
-    int32_t written = 0;
-    if (SendAndClose(&link, kind, packet.data(), static_cast<int32_t>(packet.size()), &written) <
-        0) {
+    if (link.SendAndClose(packet) < 0) {
         ShowError(owner, msg::ConnectionInterrupted());
         return false;
     }

@@ -3,10 +3,9 @@
 #include <mutex>
 #include <vector>
 
-#include "link/open_link.h"
+#include "link/connection.h"
 #include "link/packets.h"
 #include "link/reply.h"
-#include "link/transfers.h"
 #include "operations/control_ids.h"
 #include "operations/controls.h"
 #include "operations/guarded_window.h"
@@ -39,7 +38,7 @@ enum class Outcome { Accepted, Failed, NoPacket };
 // Steps 2 to 7: everything under LinkLock, between the two mode switches.
 Outcome SendRequest(PrnSetupState& state, SetupWindow& window, int32_t request) {
     std::lock_guard lock(state.LinkLock);
-    if (!SwitchMode(state, window, nullptr, PortKind::None, 1)) {
+    if (!SwitchMode(state, window, nullptr, 1)) {
         state.SetValuesValid(false);
         return Outcome::Failed;
     }
@@ -47,28 +46,19 @@ Outcome SendRequest(PrnSetupState& state, SetupWindow& window, int32_t request) 
     auto leave = [&](Outcome outcome) {
         // A printer that accepted the request is restarting and may well not
         // take the closing mode switch; that is no lost connection.
-        SwitchMode(state, window, nullptr, PortKind::None, 2, outcome != Outcome::Accepted);
+        SwitchMode(state, window, nullptr, 2, outcome != Outcome::Accepted);
         return outcome;
     };
     // Requests the printer protocol has no packet for send nothing.
     if (packet.empty()) return leave(Outcome::NoPacket);
 
-    LinkContext context(state.Services);
-    LinkHandle link = kNoLink;
-    PortKind kind = PortKind::None;
-    LinkGuard guard(context, link, kind);
-    if (OpenLink(context, state.PrinterName, &link, &kind, OpenMode::Connect) != 1) {
+    LinkConnection link(state.Services);
+    if (link.Open(state.PrinterName) != 1) {
         ShowError(window, msg::ConnectionInterrupted());
         state.SetValuesValid(false);
         return leave(Outcome::Failed);
     }
-    uint8_t* raw = nullptr;
-    int32_t size = 0;
-    const int result =
-        ExchangeOnce(&link, kind, packet.data(), static_cast<int32_t>(packet.size()), &raw, &size);
-    std::vector<uint8_t> reply;
-    if (raw != nullptr) reply.assign(raw, raw + size);
-    FreeReply(raw);
+    const auto [result, reply] = link.ExchangeOnce(packet);
     if (result < 0) {
         ShowError(window, msg::ConnectionInterrupted());
         return leave(Outcome::Failed);

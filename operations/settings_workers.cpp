@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "link/packets.h"
-#include "link/timing.h"
 #include "operations/control_ids.h"
 #include "operations/controls.h"
 #include "operations/guarded_window.h"
@@ -194,9 +193,8 @@ void WriteLocked(PrnSetupState& state, SetupWindow& window) {
     mask = KnownPart(state, mask);
 
     BlockMask confirmed = 0;
-    const int result =
-        TransferBlocks(state, window, TransferDirection::Write, mask, state.PrinterName,
-                       CurrentTiming().writeReplyDelayMs, &confirmed);
+    const int result = TransferBlocks(state, window, TransferDirection::Write, mask,
+                                      state.PrinterName, state.Waits.writeReplyDelayMs, &confirmed);
     if (imported) {
         // What the printer did not confirm stays pending for the next Write.
         std::lock_guard settings(state.settingsMutex);

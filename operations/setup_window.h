@@ -15,6 +15,30 @@
 
 namespace prn {
 
+// Why the display timer is armed; the window decides how long it waits.
+enum class DisplayTimer {
+    Now,        // a status text came from the pipe
+    Refresh,    // a refresh begins
+    AfterPoll,  // after each status poll
+};
+
+// A window's delays for each reason (the documented ones by default).
+struct DisplayDelays {
+    int refreshMs = 100;
+    int afterPollMs = 200;
+
+    int For(DisplayTimer why) const {
+        switch (why) {
+            case DisplayTimer::Refresh:
+                return refreshMs;
+            case DisplayTimer::AfterPoll:
+                return afterPollMs;
+            default:
+                return 0;
+        }
+    }
+};
+
 // The owner of a message box: the main window, or a password dialog.
 class MessageOwner {
   public:
@@ -49,9 +73,10 @@ class SetupWindow : public MessageOwner {
     virtual void SendPauseMonitor() = 0;
     virtual void SendResumeMonitor() = 0;
 
-    // (Re)arms the display timer; when it fires, the window kills it and
-    // copies the four status texts into their controls.
-    virtual void ArmDisplayTimer(int delayMs) = 0;
+    // (Re)arms the display timer with the window's delay for `why`; when it
+    // fires, the window kills it and copies the four status texts into their
+    // controls.
+    virtual void ArmDisplayTimer(DisplayTimer why) = 0;
 };
 
 }  // namespace prn

@@ -2,10 +2,8 @@
 
 namespace prn {
 
-PrnSetupState::PrnSetupState(std::string printerName, LinkServices services)
-    : PrinterName(std::move(printerName)),
-      Services(std::move(services)),
-      TransferContext(Services) {}
+PrnSetupState::PrnSetupState(std::string printerName, LinkServices services, OperationTiming waits)
+    : PrinterName(std::move(printerName)), Services(std::move(services)), Waits(waits) {}
 
 PrnSetupState::~PrnSetupState() {
     BeginClosing();

@@ -20,6 +20,7 @@
 
 #include "link/context.h"
 #include "link/port.h"
+#include "operations/timing.h"
 #include "operations/worker_runner.h"
 #include "params/blocks.h"
 #include "params/catalogue.h"
@@ -35,18 +36,17 @@ struct StatusTexts {
 
 class PrnSetupState {
   public:
-    PrnSetupState(std::string printerName, LinkServices services);
+    PrnSetupState(std::string printerName, LinkServices services, OperationTiming waits = {});
     PrnSetupState(const PrnSetupState&) = delete;
     PrnSetupState& operator=(const PrnSetupState&) = delete;
     ~PrnSetupState();
 
     const std::string PrinterName;
     const LinkServices Services;
+    const OperationTiming Waits;
     const TextCatalogue Catalogue;
 
     std::recursive_mutex LinkLock;
-    // The link context TransferBlocks reuses; only under LinkLock.
-    LinkContext TransferContext;
 
     // --- under settingsMutex ---------------------------------------------
     mutable std::mutex settingsMutex;

@@ -4,11 +4,9 @@
 #include <mutex>
 #include <vector>
 
-#include "link/open_link.h"
+#include "link/connection.h"
 #include "link/packets.h"
 #include "link/reply.h"
-#include "link/timing.h"
-#include "link/transfers.h"
 #include "operations/control_ids.h"
 #include "operations/controls.h"
 #include "operations/guarded_window.h"
@@ -43,7 +41,7 @@ class Monitor {
         : state_(state),
           window_(window),
           packet_(BuildPacket(cmd::ReadStatusBlock, 0x5000)),
-          context_(state.Services) {}
+          link_(state.Services) {}
 
     void Run() {
         state_.StatusRunning.store(true);
@@ -55,12 +53,11 @@ class Monitor {
 
   private:
     Poll Cycle() {
-        const Timing t = CurrentTiming();
-        if (state_.RefreshEvent.Wait(t.statusPollMs)) {
+        if (state_.RefreshEvent.Wait(state_.Waits.statusPollMs)) {
             state_.RefreshEvent.Reset();
             if (state_.Closing.load()) return Poll::End;
             DisableControls(window_);
-            window_.ArmDisplayTimer(t.displayRefreshMs);
+            window_.ArmDisplayTimer(DisplayTimer::Refresh);
             refreshing_ = true;
         }
         if (state_.MonitorPaused.load()) {
@@ -88,7 +85,7 @@ class Monitor {
             refreshing_ = false;
         }
         link.unlock();
-        window_.ArmDisplayTimer(t.displayAfterPollMs);
+        window_.ArmDisplayTimer(DisplayTimer::AfterPoll);
         return Poll::Continue;
     }
 
@@ -101,26 +98,18 @@ class Monitor {
     Poll PollPrinter(bool& busy) {
         std::unique_lock lock(state_.LinkLock);
         if (state_.Closing.load()) return Poll::End;
-        LinkHandle link = kNoLink;
-        PortKind kind = PortKind::None;
-        if (OpenLink(context_, state_.PrinterName, &link, &kind, OpenMode::Connect) != 1) {
-            CloseLink(&context_, &link, kind, false);
+        if (link_.Open(state_.PrinterName) != 1) {
+            link_.Close();
             lock.unlock();
             ZeroImage();
             return Poll::Continue;
         }
         if (state_.Closing.load()) {
-            CloseLink(&context_, &link, kind, false);
+            link_.Close();
             return Poll::End;
         }
-        std::vector<uint8_t> reply;
-        uint8_t* raw = nullptr;
-        int32_t size = 0;
-        const int result = ExchangeOnce(&link, kind, packet_.data(),
-                                        static_cast<int32_t>(packet_.size()), &raw, &size);
-        if (raw != nullptr) reply.assign(raw, raw + size);
-        FreeReply(raw);
-        CloseLink(&context_, &link, kind, false);
+        const auto [result, reply] = link_.ExchangeOnce(packet_);
+        link_.Close();
         lock.unlock();
 
         if (result < 0) {
@@ -129,7 +118,7 @@ class Monitor {
             if (state_.Closing.load()) return Poll::End;
             window_.SendResumeMonitor();
         } else if (RefusalReply(reply.data(), reply.size())) {
-            state_.Pause(CurrentTiming().statusRefusalPauseMs);
+            state_.Pause(state_.Waits.statusRefusalPauseMs);
             ZeroImage();
             busy = true;
         } else if (reply.empty()) {
@@ -147,7 +136,7 @@ class Monitor {
     PrnSetupState& state_;
     SetupWindow& window_;
     const std::vector<uint8_t> packet_;
-    LinkContext context_;
+    LinkConnection link_;
     bool refreshing_ = false;
 };
 

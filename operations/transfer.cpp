@@ -3,26 +3,16 @@
 #include <mutex>
 #include <vector>
 
-#include "link/open_link.h"
+#include "link/connection.h"
 #include "link/packets.h"
 #include "link/reply.h"
 #include "link/status_query.h"
-#include "link/timing.h"
-#include "link/transfers.h"
 
 namespace prn {
 namespace {
 
-bool HoldsConnection(const LinkHandle* link) {
-    return link != nullptr && *link != kNoLink && *link != kNoConnection;
-}
-
 void ShowError(SetupWindow& window, const std::string& text) {
     window.MessageBox(msg::kErrorCaption, text, MessageIcon::Error, MessageButtons::Ok);
-}
-
-int32_t Length(const std::vector<uint8_t>& bytes) {
-    return static_cast<int32_t>(bytes.size());
 }
 
 // One conversation of TransferBlocks: the open link and what the steps share.
@@ -30,16 +20,15 @@ class Transfer {
   public:
     Transfer(PrnSetupState& state, SetupWindow& window, TransferDirection direction,
              int replyDelayMs)
-        : state_(state), window_(window), direction_(direction), replyDelayMs_(replyDelayMs) {}
-
-    ~Transfer() { Close(); }
+        : state_(state),
+          window_(window),
+          direction_(direction),
+          replyDelayMs_(replyDelayMs),
+          link_(state.Services) {}
 
     // A printer that answers the echo probe but takes no connection is no
     // link either: every step would fail, and nothing read would be true.
-    bool Open(const std::string& queue) {
-        return OpenLink(state_.TransferContext, queue, &link_, &kind_, OpenMode::Connect) == 1 &&
-               HoldsConnection(&link_);
-    }
+    bool Open(const std::string& queue) { return link_.OpenConnected(queue); }
 
     int Run(BlockMask mask) {
         for (BlockMask bit : kTransferOrder) {
@@ -58,7 +47,7 @@ class Transfer {
 
     bool Reading() const { return direction_ == TransferDirection::Read; }
 
-    void Close() { CloseLink(&state_.TransferContext, &link_, kind_, false); }
+    void Close() { link_.Close(); }
 
     int Fail(BlockMask failedBit) {
         if (failedBit != 0) state_.AddFailedBlocks(failedBit);
@@ -95,9 +84,9 @@ class Transfer {
     }
 
     int OrdinaryStep(BlockMask bit, const std::vector<uint8_t>& packet) {
-        state_.Pause(CurrentTiming().blockStepMs);
-        std::vector<uint8_t> reply;
-        if (ExchangeInto(&link_, kind_, packet, reply, replyDelayMs_) < 0) return Fail(bit);
+        state_.Pause(state_.Waits.blockStepMs);
+        const auto [result, reply] = link_.Exchange(packet, replyDelayMs_);
+        if (result < 0) return Fail(bit);
         const bool echoed = EchoesCommand(reply.data(), reply.size(), packet.data(), packet.size());
         if (!echoed) state_.AddFailedBlocks(bit);
         if (RefusalReply(reply.data(), reply.size())) {
@@ -127,10 +116,8 @@ class Transfer {
             if (auto request = WriteRequestFor(state_.Settings, bits::HeadSerialBlock))
                 packet = BuildPacket(request->command, request->type, request->payload);
         }
-        state_.Pause(CurrentTiming().headSerialWaitMs);
-        int32_t written = 0;
-        if (SendData(&link_, kind_, packet.data(), Length(packet), &written) < 0)
-            return Fail(bits::HeadSerialBlock);
+        state_.Pause(state_.Waits.headSerialWaitMs);
+        if (link_.Send(packet) < 0) return Fail(bits::HeadSerialBlock);
         confirmed_ |= bits::HeadSerialBlock;
         Close();
         return kTransferDone;
@@ -138,17 +125,15 @@ class Transfer {
 
     // The version record is served in mode 0 and may arrive in pieces.
     int VersionStep() {
-        SwitchMode(state_, window_, &link_, kind_, 0);
+        SwitchMode(state_, window_, &link_, 0);
         const auto packet = BuildPacket(cmd::ReadRecord, type::RecordVersion);
-        int32_t written = 0;
-        if (SendData(&link_, kind_, packet.data(), Length(packet), &written) < 0)
-            return Fail(bits::VersionRecord);
+        if (link_.Send(packet) < 0) return Fail(bits::VersionRecord);
         RecordGatherer record;
         bool echoChecked = false;
         do {
-            std::vector<uint8_t> piece;
             // A receive that brings nothing would never complete the record.
-            if (ReceiveInto(&link_, kind_, piece) <= 0) return Fail(0);
+            const auto [received, piece] = link_.Receive();
+            if (received <= 0) return Fail(0);
             // A refusal ends the read as in every other step, at once.
             if (record.Kept() == 0 && RefusalReply(piece.data(), piece.size())) {
                 Close();
@@ -166,7 +151,7 @@ class Transfer {
             std::lock_guard lock(state_.settingsMutex);
             DecodeReply(state_.Settings, bits::VersionRecord, record.Data(), record.Kept());
         }
-        SwitchMode(state_, window_, &link_, kind_, 2);
+        SwitchMode(state_, window_, &link_, 2);
         return kContinue;
     }
 
@@ -184,19 +169,16 @@ class Transfer {
         }
         if (escI) {
             const auto packet = BuildPacket(cmd::EscICommand, 0);
-            std::vector<uint8_t> reply;
-            if (ExchangeInto(&link_, kind_, packet, reply, replyDelayMs_) < 0)
-                return Fail(bits::EscIAfterWrite);
+            const auto [result, reply] = link_.Exchange(packet, replyDelayMs_);
+            if (result < 0) return Fail(bits::EscIAfterWrite);
             if (RefusalReply(reply.data(), reply.size())) {
                 Close();
                 return kTransferRefused;
             }
         } else if (restart) {
-            SwitchMode(state_, window_, &link_, kind_, 1);
+            SwitchMode(state_, window_, &link_, 1);
             const auto packet = BuildPacket(cmd::ServiceRestart, 0);
-            int32_t written = 0;
-            if (SendData(&link_, kind_, packet.data(), Length(packet), &written) < 0)
-                return Fail(bits::RestartAfterWrite);
+            if (link_.Send(packet) < 0) return Fail(bits::RestartAfterWrite);
         }
         Close();
         return kTransferDone;
@@ -206,8 +188,7 @@ class Transfer {
     SetupWindow& window_;
     const TransferDirection direction_;
     const int replyDelayMs_;
-    LinkHandle link_ = kNoLink;
-    PortKind kind_ = PortKind::None;
+    LinkConnection link_;
     // The blocks of a write whose step the printer answered with its echo.
     BlockMask confirmed_ = 0;
 };
@@ -236,47 +217,34 @@ int TransferBlocks(PrnSetupState& state, SetupWindow& window, TransferDirection 
     return result;
 }
 
-bool SwitchMode(PrnSetupState& state, SetupWindow& window, LinkHandle* link, PortKind kind,
-                int mode, bool report) {
+bool SwitchMode(PrnSetupState& state, SetupWindow& window, LinkConnection* link, int mode,
+                bool report) {
     auto fail = [&](const std::string& text) {
         if (report) ShowError(window, text);
         return false;
     };
     const auto packet = BuildPacket(ModeCommand(mode), 0);
-    std::vector<uint8_t> reply;
-    int result;
-    if (HoldsConnection(link)) {
-        if (mode == 0) {
-            result = ExchangeInto(link, kind, packet, reply, 0);
-        } else {
-            int32_t written = 0;
-            result = SendData(link, kind, packet.data(), Length(packet), &written);
-        }
+    LinkReply reply;
+    if (link != nullptr && link->Connected()) {
+        if (mode == 0)
+            reply = link->Exchange(packet, 0);
+        else
+            reply.result = link->Send(packet);
     } else {
-        LinkContext context(state.Services);
-        LinkHandle own = kNoLink;
-        PortKind ownKind = PortKind::None;
-        LinkGuard guard(context, own, ownKind);
-        if (OpenLink(context, state.PrinterName, &own, &ownKind, OpenMode::Connect) != 1)
-            return fail(msg::ConnectionInterrupted());
-        if (mode == 0) {
-            uint8_t* raw = nullptr;
-            int32_t size = 0;
-            result = ExchangeOnce(&own, ownKind, packet.data(), Length(packet), &raw, &size);
-            if (raw != nullptr) reply.assign(raw, raw + size);
-            FreeReply(raw);
-        } else {
-            int32_t written = 0;
-            result = SendAndClose(&own, ownKind, packet.data(), Length(packet), &written);
-        }
+        LinkConnection own(state.Services);
+        if (own.Open(state.PrinterName) != 1) return fail(msg::ConnectionInterrupted());
+        if (mode == 0)
+            reply = own.ExchangeOnce(packet);
+        else
+            reply.result = own.SendAndClose(packet);
     }
-    if (result < 0) return fail(msg::ConnectionInterrupted());
-    if (RefusalReply(reply.data(), reply.size())) return fail(msg::InterfaceBusy());
+    if (reply.result < 0) return fail(msg::ConnectionInterrupted());
+    if (RefusalReply(reply.bytes.data(), reply.bytes.size())) return fail(msg::InterfaceBusy());
     return true;
 }
 
 int WaitForPrinter(PrnSetupState& state) {
-    const Timing t = CurrentTiming();
+    const OperationTiming& t = state.Waits;
     auto query = [&state] {
         LinkContext context(state.Services);
         uint8_t status[kDeviceStatusSize] = {};

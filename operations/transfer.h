@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "link/connection.h"
 #include "link/port.h"
 #include "operations/setup_window.h"
 #include "operations/state.h"
@@ -48,11 +49,11 @@ int TransferBlocks(PrnSetupState& state, SetupWindow& window, TransferDirection 
 // otherwise over a link of its own to the window's queue, which is closed
 // afterwards. Shows the connection or busy message on failure (unless
 // report is false); false then.
-bool SwitchMode(PrnSetupState& state, SetupWindow& window, LinkHandle* link, PortKind kind,
-                int mode, bool report = true);
+bool SwitchMode(PrnSetupState& state, SetupWindow& window, LinkConnection* link, int mode,
+                bool report = true);
 
 // Waits for a printer that restarts: one status query after the first wait,
-// then, under LinkLock, up to the timing table's tries. Non-zero: the printer
+// then, under LinkLock, up to the state's waits' tries. Non-zero: the printer
 // answered (1 from the queries under the lock, else the first query's result).
 int WaitForPrinter(PrnSetupState& state);
 

@@ -45,7 +45,7 @@ class CliWindow : public SetupWindow {
     std::optional<std::vector<std::string>> ListValueCells(size_t category) override;
     void SendPauseMonitor() override;
     void SendResumeMonitor() override;
-    void ArmDisplayTimer(int) override {}
+    void ArmDisplayTimer(DisplayTimer) override {}
 
     // Replaces the value cells of a category's list, as typing would.
     void SetValueCells(size_t category, std::vector<std::string> cells);

@@ -38,8 +38,8 @@ std::vector<std::string> ValueCells(const NamedRow& row) {
 // for one. Null with the reason in error.
 std::unique_ptr<Session> Open(const CommandEnv& env, const std::string& queue,
                               const ModeChoice& mode, std::string& error) {
-    auto session =
-        std::make_unique<Session>(queue, env.services, mode.service, SinkFor(env, queue));
+    auto session = std::make_unique<Session>(queue, env.services, env.waits, mode.service,
+                                             SinkFor(env, queue));
     if (mode.service && !session->VerifyPassword(mode.password, error)) return nullptr;
     return session;
 }
@@ -87,7 +87,7 @@ Table ValueTable() {
 }
 
 PrinterResult StatusCommand(const CommandEnv& env, const std::string& queue) {
-    Session session(queue, env.services, false, SinkFor(env, queue));
+    Session session(queue, env.services, env.waits, false, SinkFor(env, queue));
     PrnSetupState& state = session.State();
     int result;
     {
@@ -281,7 +281,7 @@ PrinterResult RestoreCommand(const CommandEnv& env, const std::string& queue, bo
     // modes and send nothing, which is no restore.
     if (service && BuildPacket(cmd::RestoreVariant, 0).empty())
         return Failed(queue, kRestoreNotSupported);
-    Session session(queue, env.services, service, SinkFor(env, queue));
+    Session session(queue, env.services, env.waits, service, SinkFor(env, queue));
     RestoreThread(session.State(), session.Window());
     // Done when the printer took the request and was read again after its
     // restart. (The closing mode switch may meet a printer already gone
@@ -293,7 +293,7 @@ PrinterResult RestoreCommand(const CommandEnv& env, const std::string& queue, bo
 
 PrinterResult PasswordCommand(const CommandEnv& env, const std::string& queue,
                               const std::string& oldPassword, const std::string& newPassword) {
-    Session session(queue, env.services, false, SinkFor(env, queue));
+    Session session(queue, env.services, env.waits, false, SinkFor(env, queue));
     CliWindow& window = session.Window();
     if (!VerifyServicePassword(window, env.services, queue, oldPassword, msg::kWrongOldPassword))
         return Failed(queue, session.ErrorOr(msg::kWrongOldPassword));
@@ -308,6 +308,7 @@ PrinterResult FirmwareCommand(const CommandEnv& env, const std::string& queue,
     request.queue = queue;
     request.path = path;
     request.mode = root ? UpdateMode::Root : UpdateMode::Normal;
+    request.readyCheck = env.readyCheck;
     // Nothing else may talk to the printer during an update.
     LinkServices services = env.services;
     services.usbShare = UsbShare::Exclusive;

@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "fwloader/ready_check.h"
 #include "link/context.h"
+#include "operations/timing.h"
 #include "prnctl/result.h"
 
 namespace prn::ctl_line {
 
 struct CommandEnv {
     LinkServices services;
+    OperationTiming waits;
+    ReadyCheckTiming readyCheck;
     // A message of one queue's operation (one line on the error stream).
     std::function<void(const std::string& queue, const std::string& text)> message;
     // Firmware progress of one queue: a line, or on a terminal a "\r" bar.

@@ -175,6 +175,8 @@ int Run(const std::vector<std::string>& args, const Io& io) {
     std::mutex errMutex;
     CommandEnv env;
     env.services = services;
+    env.waits = io.waits;
+    env.readyCheck = io.readyCheck;
     env.message = [&](const std::string& queue, const std::string& text) {
         std::lock_guard lock(errMutex);
         io.err << queue << ": " << TrimEnd(text) << std::endl;

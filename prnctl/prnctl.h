@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fwloader/ready_check.h"
 #include "link/context.h"
+#include "operations/timing.h"
 
 namespace prn::ctl_line {
 
@@ -27,6 +29,9 @@ struct Io {
     bool errTerminal = false;  // a progress bar instead of progress lines
     // The printer link's services; the system's when not given.
     std::optional<LinkServices> services;
+    // The waits of the operations and of a firmware update's ready check.
+    OperationTiming waits;
+    ReadyCheckTiming readyCheck;
 };
 
 // args[0] is the program name.

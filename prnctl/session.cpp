@@ -10,9 +10,9 @@
 
 namespace prn::ctl_line {
 
-Session::Session(const std::string& queue, const LinkServices& services, bool serviceMode,
-                 LineSink sink)
-    : state_(std::make_unique<PrnSetupState>(queue, services)),
+Session::Session(const std::string& queue, const LinkServices& services,
+                 const OperationTiming& waits, bool serviceMode, LineSink sink)
+    : state_(std::make_unique<PrnSetupState>(queue, services, waits)),
       window_(std::make_unique<CliWindow>(*state_, std::move(sink))) {
     {
         std::lock_guard lock(state_->settingsMutex);

@@ -15,8 +15,8 @@ namespace prn::ctl_line {
 
 class Session {
   public:
-    Session(const std::string& queue, const LinkServices& services, bool serviceMode,
-            LineSink sink);
+    Session(const std::string& queue, const LinkServices& services, const OperationTiming& waits,
+            bool serviceMode, LineSink sink);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

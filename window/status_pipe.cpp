@@ -101,7 +101,7 @@ void StatusPipe::UpdateStatus(std::u16string_view text, SetupWindow& window) {
     ApplyStatusUpdate(text, texts);
     state_.SetTexts(texts);
     // Shown at once, not with the next message's pause refresh.
-    if (!state_.Closing.load()) window.ArmDisplayTimer(0);
+    if (!state_.Closing.load()) window.ArmDisplayTimer(DisplayTimer::Now);
 }
 
 void StatusPipe::StartPrintJob(PipeConnection& connection, const uint8_t* buffer) {

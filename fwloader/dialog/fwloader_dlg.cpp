@@ -47,8 +47,9 @@ bool IsSwallowedKey(const QEvent* event) {
 
 }  // namespace
 
-CFwLoaderDlg::CFwLoaderDlg(const std::string& queue, const LinkServices& services, QWidget* parent)
-    : QDialog(parent), queue_(queue), services_(services) {
+CFwLoaderDlg::CFwLoaderDlg(const std::string& queue, const LinkServices& services, QWidget* parent,
+                           const ReadyCheckTiming& readyCheck)
+    : QDialog(parent), queue_(queue), services_(services), readyCheck_(readyCheck) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -282,6 +283,7 @@ void CFwLoaderDlg::StartUpdate(UpdateMode mode) {
     request.queue = queue_;
     request.path = QFile::encodeName(path_->text()).toStdString();
     request.mode = mode;
+    request.readyCheck = readyCheck_;
     updating_ = true;
     workerDone_ = false;
     worker_ = std::thread([this, request] {

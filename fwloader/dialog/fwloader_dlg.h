@@ -30,7 +30,8 @@ class CFwLoaderDlg : public QDialog, public UpdateWindow {
   public:
     // services: how the update reaches the printer (FwLoader opens USB
     // printers exclusively). They must outlive the dialog.
-    CFwLoaderDlg(const std::string& queue, const LinkServices& services, QWidget* parent = nullptr);
+    CFwLoaderDlg(const std::string& queue, const LinkServices& services, QWidget* parent = nullptr,
+                 const ReadyCheckTiming& readyCheck = {});
     ~CFwLoaderDlg() override;
 
     // True from the Update click (after the file checks) until the update's
@@ -83,6 +84,7 @@ class CFwLoaderDlg : public QDialog, public UpdateWindow {
     WindowCalls calls_;
     const std::string queue_;
     const LinkServices services_;
+    const ReadyCheckTiming readyCheck_;
     QPixmap background_;
 
     QLabel* pathLabel_ = nullptr;

@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
-    prn::ctl_line::Io io{std::cout, std::cerr, STDIN_FILENO, STDERR_FILENO, false, std::nullopt};
+    prn::ctl_line::Io io{std::cout, std::cerr,    STDIN_FILENO, STDERR_FILENO,
+                         false,     std::nullopt, {},           {}};
     io.terminalFd = STDIN_FILENO;
     io.promptFd = STDERR_FILENO;
     io.errTerminal = ::isatty(STDERR_FILENO) != 0;

@@ -19,8 +19,8 @@
 #include "sim/printer_data.h"
 #include "sim/sim_printer.h"
 #include "sim/types.h"
-#include "tests/platform/temp_dir.h"
 #include "tests/support/cups/private_cupsd.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn::test {
 namespace {

@@ -13,7 +13,7 @@
 #include "backend/status_pipes.h"
 #include "backend/uri_spooler.h"
 #include "link/open_link.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "window/status_update.h"
 
 namespace prn::backend {

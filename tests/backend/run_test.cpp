@@ -16,7 +16,7 @@
 #include "operations/state.h"
 #include "sim/sim_printer.h"
 #include "sim/status_codes.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "window/status_update.h"
 
 namespace prn::test {

@@ -43,7 +43,7 @@ class CupsWorld : public ::testing::Test {
 class CupsEndToEnd : public CupsWorld, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CupsEndToEnd, PrnSetupReadsThePrinter) {
-    PrnSetupState state(GetParam(), DefaultLinkServices(UsbShare::Shared));
+    PrnSetupState state(GetParam(), setup_.Services(UsbShare::Shared));
     state.BuildItemTables(false, PortKind::Usb);
     state.UiReady.store(true);
     FakeWindow window(state);
@@ -56,7 +56,8 @@ TEST_P(CupsEndToEnd, FwLoaderUpdatesThePrinterInNormalMode) {
     std::vector<uint8_t> image;
     const std::string path = setup_.WriteFirmware("fw.bin", 3000, &image);
     RecordingWindow window;
-    EXPECT_EQ(UpdateThread({GetParam(), path, UpdateMode::Normal}, FwLoaderLinkServices(), window),
+    EXPECT_EQ(UpdateThread(ShortRequest(GetParam(), path, UpdateMode::Normal),
+                           setup_.Services(UsbShare::Exclusive), window),
               UpdateOutcome::Sent);
     const auto received = setup_.Printer().Firmware();
     EXPECT_TRUE(received.complete);
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Queues, CupsEndToEnd, ::testing::Values("CardLan", "Car
 TEST_F(CupsWorld, AQueueNamedInAnotherLetterCaseFindsNoPrinter) {
     const std::string path = setup_.WriteFirmware("fw.bin", 100);
     RecordingWindow window;
-    EXPECT_EQ(UpdateThread({"cardlan", path, UpdateMode::Normal}, FwLoaderLinkServices(), window),
+    EXPECT_EQ(UpdateThread(ShortRequest("cardlan", path, UpdateMode::Normal),
+                           setup_.Services(UsbShare::Exclusive), window),
               UpdateOutcome::NoPrinter);
     EXPECT_TRUE(setup_.Printer().Packets().empty());
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The loopback world of the fault matrix: its own temporary folders, TCP
-// printers on 127.0.0.80-89, the module protocol on UDP 19051, and a short
-// timing table whose limits the cases derive their delays and bounds from.
+// The fault matrix's world: the loopback world with TCP printers on
+// 127.0.0.80-89, the module protocol on UDP 19051, and short waits whose
+// limits the cases derive their delays and bounds from.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,15 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "link/context.h"
-#include "link/module.h"
-#include "link/timing.h"
 #include "sim/commands.h"
-#include "sim/sim_printer.h"
-#include "sim/spooler_writer.h"
-#include "tests/operations/ordered_usb.h"
-#include "tests/platform/temp_dir.h"
 #include "tests/support/bytes.h"
+#include "tests/support/loopback_world.h"
+#include "tests/support/ordered_usb.h"
 
 namespace prn::test {
 
@@ -38,40 +33,29 @@ inline constexpr int kFaultUsbPort = 1;
 
 enum class Via { Usb, Tcp };
 
-inline Timing FaultsTiming() {
-    Timing t;
-    t.usbExchangeStepMs = 500;
-    t.usbStepMs = 600;
-    t.tcpReplyWindowMs = 500;
-    t.tcpPollMs = 10;
-    t.tcpConnectMs = 300;
-    t.tcpSendWindowMs = 600;
-    t.echoAttempts = 2;
-    t.echoTimeoutMs = 50;
-    t.echoSliceMs = 10;
-    t.moduleReplyMs = 200;
-    t.moduleLookupPauseMs = 10;
-    t.blockStepMs = 10;
-    t.writeReplyDelayMs = 10;
-    t.headSerialWaitMs = 10;
-    t.waitForPrinterFirstMs = 100;
-    t.waitForPrinterRetryMs = 50;
-    t.waitForPrinterTries = 5;
-    t.statusPollMs = 100;
-    t.statusRefusalPauseMs = 20;
-    t.displayRefreshMs = 100;
-    t.displayAfterPollMs = 200;
-    t.readyCheckAttempts = 3;
-    t.readyCheckDelayMs = 5;
-    t.readyCheckRetryMs = 20;
+inline TestTiming FaultsTiming() {
+    TestTiming t = LoopbackTiming();
+    t.link.usbExchangeStepMs = 500;
+    t.link.usbStepMs = 600;
+    t.link.tcpSendWindowMs = 600;
+    t.ops.blockStepMs = 10;
+    t.ops.writeReplyDelayMs = 10;
+    t.ops.waitForPrinterTries = 5;
     return t;
+}
+
+inline WorldOptions FaultsWorldOptions() {
+    WorldOptions o;
+    o.modulePort = kFaultsModulePort;
+    o.timing = FaultsTiming();
+    return o;
 }
 
 // The reply window of one exchange on a link: a delay below it is answered,
 // one above it is a lost reply. Over-delays add a margin that holds on a
 // slow, busy machine.
 inline int ReplyWindowMs(Via via) {
-    const Timing t = FaultsTiming();
+    const LinkTiming t = FaultsTiming().link;
     return via == Via::Usb ? t.usbExchangeStepMs : t.tcpReplyWindowMs;
 }
 inline constexpr int kLateMarginMs = 400;
@@ -94,31 +78,15 @@ inline void WithinBound(int boundMs, const std::function<void()>& body) {
 class FaultsPrinterWorld {
   public:
     explicit FaultsPrinterWorld(Via via, const char* address)
-        : via_(via),
-          spoolerEnv_("PRNSETUP_SPOOLER", dir_.File("spooler.conf")),
-          usbEnv_("PRNSETUP_USB_DIR", dir_.File("usb")),
-          destEnv_("PRNSETUP_MODULE_DEST", std::string("127.255.255.255")),
-          localEnv_("PRNSETUP_MODULE_LOCAL", std::string("127.0.0.1")),
-          dataEnv_("PRNSETUP_DATA_DIR", std::string(PRN_SOURCE_DIR "/data")) {
-        ::mkdir(dir_.File("usb").c_str(), 0700);
-        ::unsetenv("PRNSETUP_CODEPAGE");
-        SetModulePort(kFaultsModulePort);
-        SetTiming(FaultsTiming());
-        sim::SimConfig c;
+        : world_(FaultsWorldOptions()), via_(via) {
+        sim::SimConfig c = world_.PrinterConfig(
+            via == Via::Tcp ? std::optional<std::string>(address) : std::nullopt,
+            via == Via::Usb ? std::optional<int>(kFaultUsbPort) : std::nullopt);
         if (via == Via::Tcp) {
-            c.tcp_address = address;
-            c.module = true;
             // One raw-port session at a time: a command sent and closed is
             // acted on before the next connection's (as on USB, ordered_usb.h).
             c.tcp_serial = true;
-        } else {
-            c.usb_port = kFaultUsbPort;
-            c.module = false;
         }
-        c.usb_dir = dir_.File("usb");
-        c.module_port = kFaultsModulePort;
-        c.restart_ms = 200;
-        c.piece_gap_ms = 5;
         printer_ = std::make_unique<sim::SimPrinter>(c);
         std::string error;
         ok_ = printer_->Start(&error);
@@ -129,15 +97,11 @@ class FaultsPrinterWorld {
                 q.tcp_address = address;
             else
                 q.usb_port = kFaultUsbPort;
-            ok_ = sim::WriteSpoolerFile(dir_.File("spooler.conf"), {q}, &error);
+            ok_ = world_.DescribeQueues({q}, &error);
         }
         error_ = error;
     }
-    ~FaultsPrinterWorld() {
-        printer_.reset();
-        ResetTiming();
-        SetModulePort(kModulePort);
-    }
+    ~FaultsPrinterWorld() { printer_.reset(); }
     FaultsPrinterWorld(const FaultsPrinterWorld&) = delete;
     FaultsPrinterWorld& operator=(const FaultsPrinterWorld&) = delete;
 
@@ -145,7 +109,8 @@ class FaultsPrinterWorld {
     const std::string& Error() const { return error_; }
     Via Link() const { return via_; }
     sim::SimPrinter& Printer() { return *printer_; }
-    const TempDir& Dir() const { return dir_; }
+    const TempDir& Dir() const { return world_.Dir(); }
+    LinkServices Services(UsbShare share) const { return world_.Services(share); }
 
     // The commands the printer received on TCP and USB data, one entry per
     // command, in the order it took them: TCP is a stream, so packets sent
@@ -204,13 +169,8 @@ class FaultsPrinterWorld {
     }
 
   private:
-    TempDir dir_;
+    LoopbackWorld world_;
     Via via_;
-    ScopedEnv spoolerEnv_;
-    ScopedEnv usbEnv_;
-    ScopedEnv destEnv_;
-    ScopedEnv localEnv_;
-    ScopedEnv dataEnv_;
     std::unique_ptr<sim::SimPrinter> printer_;
     std::string error_;
     bool ok_ = false;

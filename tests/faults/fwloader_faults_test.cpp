@@ -61,13 +61,14 @@ class UpdateFaults : public ::testing::TestWithParam<UpdateRow> {
 
     UpdateOutcome Run(const std::optional<sim::FaultRule>& rule) {
         if (rule) world_->Printer().AddFault(*rule);
-        LinkServices services = FwLoaderLinkServices();
+        LinkServices services = world_->Services(UsbShare::Exclusive);
         // The kernel answers echo on all of 127/8: a printer answers while on line.
         auto* world = world_.get();
         services.echo = [world](const std::string&) { return world->Printer().Online(); };
         UpdateOutcome outcome{};
         WithinBound(BoundMs(), [&] {
-            outcome = UpdateThread({kFaultQueue, path_, GetParam().mode}, services, *window_);
+            outcome = UpdateThread({kFaultQueue, path_, GetParam().mode, FaultsTiming().ready},
+                                   services, *window_);
         });
         world_->Settle();
         return outcome;
@@ -76,10 +77,11 @@ class UpdateFaults : public ::testing::TestWithParam<UpdateRow> {
     // The readiness attempts each waiting out a reply window and its retry
     // pause, every chunk its send window, the final reply its window.
     int BoundMs() const {
-        const Timing t = FaultsTiming();
+        const TestTiming f = FaultsTiming();
+        const LinkTiming& t = f.link;
         const int window = std::max(t.usbStepMs, t.tcpReplyWindowMs + t.tcpPollMs) + kLateMarginMs;
-        return t.readyCheckAttempts * (window + t.readyCheckRetryMs + t.readyCheckDelayMs) +
-               t.tcpConnectMs + 2 * window + t.tcpSendWindowMs + kBoundSlackMs;
+        return f.ready.attempts * (window + f.ready.retryMs + f.ready.delayMs) + t.tcpConnectMs +
+               2 * window + t.tcpSendWindowMs + kBoundSlackMs;
     }
 
     std::string LastMessage() const {

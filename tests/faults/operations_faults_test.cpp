@@ -196,7 +196,7 @@ class OperationFaults : public ::testing::TestWithParam<OpRow> {
     void SetUp() override {
         world_ = std::make_unique<FaultsPrinterWorld>(GetParam().via, kSetupAddress);
         ASSERT_TRUE(world_->Ok()) << world_->Error();
-        services_ = DefaultLinkServices(UsbShare::Shared);
+        services_ = world_->Services(UsbShare::Shared);
         usb_ = std::make_unique<OrderedUsbDevices>(MakeDefaultUsbPrinterDevices(), [this] {
             size_t n = 0;
             for (const auto& p : world_->Printer().Packets())
@@ -231,7 +231,7 @@ class OperationFaults : public ::testing::TestWithParam<OpRow> {
     }
 
     PrnSetupState& MakeState(bool server) {
-        state_ = std::make_unique<PrnSetupState>(kFaultQueue, services_);
+        state_ = std::make_unique<PrnSetupState>(kFaultQueue, services_, FaultsTiming().ops);
         {
             std::lock_guard lock(state_->settingsMutex);
             state_->Settings.ServerMode = server;
@@ -324,7 +324,7 @@ class OperationFaults : public ::testing::TestWithParam<OpRow> {
         state.RefreshEvent.Set();
         state.Workers.Start([this] { StatusThread(*state_, *window_); });
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(BoundMs());
-        while (window_->Count("Timer " + std::to_string(FaultsTiming().displayAfterPollMs)) == 0 &&
+        while (window_->Count("Timer " + std::to_string(DisplayDelays{}.afterPollMs)) == 0 &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         state.BeginClosing();
@@ -337,13 +337,15 @@ class OperationFaults : public ::testing::TestWithParam<OpRow> {
     // The worst case of one run: every command of the operation waiting out
     // its reply window and late reply, the restart wait, and the slack.
     int BoundMs() const {
-        const Timing t = FaultsTiming();
-        const int perCommand = t.blockStepMs + t.writeReplyDelayMs + t.tcpConnectMs +
+        const TestTiming f = FaultsTiming();
+        const LinkTiming& t = f.link;
+        const OperationTiming& o = f.ops;
+        const int perCommand = o.blockStepMs + o.writeReplyDelayMs + t.tcpConnectMs +
                                std::max(t.usbStepMs, t.tcpReplyWindowMs + t.tcpPollMs) +
                                kLateMarginMs;
         const int restartWait =
-            t.waitForPrinterFirstMs +
-            t.waitForPrinterTries * (t.waitForPrinterRetryMs + 4 * t.moduleReplyMs);
+            o.waitForPrinterFirstMs +
+            o.waitForPrinterTries * (o.waitForPrinterRetryMs + 4 * t.moduleReplyMs);
         int commands = 4;
         if (IsRead(GetParam().op) || GetParam().op == Op::Restore) commands = 26;
         if (IsWrite(GetParam().op)) commands = 12;

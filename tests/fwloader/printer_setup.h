@@ -4,7 +4,7 @@
 // processes running side by side never share one) and as USB port 1 of a
 // private device folder. A private spooler file describes it under kLanQueue
 // and kUsbQueue; the stand-ins' settings point at both for the object's life,
-// and the link's waits are shortened. Header-only, without GoogleTest, so the
+// and its services and requests carry short waits. Header-only, without GoogleTest, so the
 // Qt tests use it too.
 
 #include <unistd.h>
@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "link/timing.h"
-#include "sim/sim_printer.h"
-#include "sim/spooler_writer.h"
-#include "tests/platform/temp_dir.h"
+#include "fwloader/update_thread.h"
+#include "tests/support/loopback_world.h"
 
 namespace prn::test {
 
@@ -32,21 +30,37 @@ inline std::string ProcessLoopbackAddress() {
            std::to_string(1 + pid % 250);
 }
 
-inline Timing ShortTiming() {
-    Timing t;
-    t.usbExchangeStepMs = 2000;
-    t.usbStepMs = 2000;
-    t.tcpReplyWindowMs = 2000;
-    t.tcpPollMs = 10;
-    t.tcpConnectMs = 2000;
-    t.tcpSendWindowMs = 2000;
-    t.echoAttempts = 2;
-    t.echoTimeoutMs = 200;
-    t.echoSliceMs = 20;
-    t.readyCheckAttempts = 5;
-    t.readyCheckDelayMs = 5;
-    t.readyCheckRetryMs = 20;
+inline TestTiming ShortTiming() {
+    TestTiming t = LoopbackTiming();
+    t.link.usbExchangeStepMs = 2000;
+    t.link.usbStepMs = 2000;
+    t.link.tcpReplyWindowMs = 2000;
+    t.link.tcpConnectMs = 2000;
+    t.link.tcpSendWindowMs = 2000;
+    t.link.echoTimeoutMs = 200;
+    t.link.echoSliceMs = 20;
+    t.ready.attempts = 5;
     return t;
+}
+
+inline WorldOptions FwWorldOptions() {
+    WorldOptions o;
+    o.timing = ShortTiming();
+    o.moduleDest = "127.0.0.1";
+    return o;
+}
+
+// FwLoader's services (USB opened exclusively) with the short waits.
+inline LinkServices ShortFwLoaderServices() {
+    LinkServices s = FwLoaderLinkServices();
+    s.timing = ShortTiming().link;
+    return s;
+}
+
+// An update request with the short ready check.
+inline UpdateRequest ShortRequest(const std::string& queue, const std::string& path,
+                                  UpdateMode mode) {
+    return {queue, path, mode, ShortTiming().ready};
 }
 
 class FwPrinterSetup {
@@ -55,18 +69,9 @@ class FwPrinterSetup {
     // Normal-mode image, closing the link without its answer. usbSerial: the
     // USB printer's serial number (none when empty).
     explicit FwPrinterSetup(bool restartAfterFirmware = false, const std::string& usbSerial = {})
-        : address_(ProcessLoopbackAddress()),
-          spoolerEnv_("PRNSETUP_SPOOLER", dir_.File("spooler.conf")),
-          usbEnv_("PRNSETUP_USB_DIR", dir_.File("usb")),
-          destEnv_("PRNSETUP_MODULE_DEST", std::string("127.0.0.1")),
-          localEnv_("PRNSETUP_MODULE_LOCAL", std::string("127.0.0.1")) {
-        SetTiming(ShortTiming());
-        std::error_code ec;
-        std::filesystem::create_directories(dir_.File("usb"), ec);
-        sim::SimConfig config;
-        config.tcp_address = address_;
-        config.usb_port = 1;
-        config.usb_dir = dir_.File("usb");
+        : world_(FwWorldOptions()), address_(ProcessLoopbackAddress()) {
+        sim::SimConfig config = world_.PrinterConfig(address_, 1);
+        config.piece_gap_ms = sim::SimConfig{}.piece_gap_ms;
         config.usb_serial = usbSerial;
         config.module = false;
         config.restart_ms = 200;
@@ -79,12 +84,9 @@ class FwPrinterSetup {
         sim::SpoolerQueue usb;
         usb.name = kUsbQueue;
         usb.usb_port = 1;
-        ok_ = sim::WriteSpoolerFile(dir_.File("spooler.conf"), {lan, usb}, &error_);
+        ok_ = world_.DescribeQueues({lan, usb}, &error_);
     }
-    ~FwPrinterSetup() {
-        printer_.reset();
-        ResetTiming();
-    }
+    ~FwPrinterSetup() { printer_.reset(); }
     FwPrinterSetup(const FwPrinterSetup&) = delete;
     FwPrinterSetup& operator=(const FwPrinterSetup&) = delete;
 
@@ -92,7 +94,9 @@ class FwPrinterSetup {
     const std::string& Error() const { return error_; }
     const std::string& Address() const { return address_; }
     sim::SimPrinter& Printer() { return *printer_; }
-    const TempDir& Dir() const { return dir_; }
+    const TempDir& Dir() const { return world_.Dir(); }
+    // The system's services with this setup's short waits.
+    LinkServices Services(UsbShare share) const { return world_.Services(share); }
 
     // A firmware file of `size` bytes with a pattern that shows misplaced
     // or repeated chunks; returns its path and contents.
@@ -101,16 +105,12 @@ class FwPrinterSetup {
         std::string bytes(size, '\0');
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
         if (contents) contents->assign(bytes.begin(), bytes.end());
-        return dir_.Write(name, bytes);
+        return world_.Dir().Write(name, bytes);
     }
 
   private:
-    TempDir dir_;
+    LoopbackWorld world_;
     std::string address_;
-    ScopedEnv spoolerEnv_;
-    ScopedEnv usbEnv_;
-    ScopedEnv destEnv_;
-    ScopedEnv localEnv_;
     std::unique_ptr<sim::SimPrinter> printer_;
     std::string error_;
     bool ok_ = false;

@@ -41,7 +41,8 @@ class UpdateThreadTest : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(setup_.Ok()) << setup_.Error(); }
 
     UpdateOutcome Run(const std::string& queue, const std::string& path, UpdateMode mode) {
-        return UpdateThread({queue, path, mode}, FwLoaderLinkServices(), window_);
+        return UpdateThread(test::ShortRequest(queue, path, mode), test::ShortFwLoaderServices(),
+                            window_);
     }
 
     // What arrived on the given transport, status requests left out.
@@ -222,7 +223,8 @@ TEST_F(UpdateThreadTest, NoPrinterForTheQueue) {
     for (const auto& c : cases) {
         if (c.stopPrinter) setup_.Printer().Stop();
         test::RecordingWindow window;
-        EXPECT_EQ(UpdateThread({c.queue, path, UpdateMode::Normal}, FwLoaderLinkServices(), window),
+        EXPECT_EQ(UpdateThread(test::ShortRequest(c.queue, path, UpdateMode::Normal),
+                               test::ShortFwLoaderServices(), window),
                   UpdateOutcome::NoPrinter)
             << c.queue;
         EXPECT_EQ(window.Calls("Message"),
@@ -263,8 +265,9 @@ TEST(UpdateRestartTest, APrinterThatRestartsAfterTheWholeImageIsASuccess) {
         ASSERT_TRUE(setup.Ok()) << setup.Error();
         test::RecordingWindow window;
         const std::string path = setup.WriteFirmware("fw.mot", 5000);
-        EXPECT_EQ(UpdateThread({usb ? test::kUsbQueue : test::kLanQueue, path, UpdateMode::Normal},
-                               FwLoaderLinkServices(), window),
+        EXPECT_EQ(UpdateThread(test::ShortRequest(usb ? test::kUsbQueue : test::kLanQueue, path,
+                                                  UpdateMode::Normal),
+                               test::ShortFwLoaderServices(), window),
                   UpdateOutcome::Sent);
         EXPECT_TRUE(setup.Printer().Firmware().complete);
         EXPECT_EQ(window.Calls("Message"),
@@ -316,8 +319,8 @@ TEST_F(UpdateThreadTest, AFileThatCannotBeSentIsReportedBeforeTheLinkOpens) {
     };
     for (const auto& c : cases) {
         test::RecordingWindow window;
-        EXPECT_EQ(UpdateThread({test::kUsbQueue, c.path, UpdateMode::Root}, FwLoaderLinkServices(),
-                               window),
+        EXPECT_EQ(UpdateThread(test::ShortRequest(test::kUsbQueue, c.path, UpdateMode::Root),
+                               test::ShortFwLoaderServices(), window),
                   UpdateOutcome::FileUnreadable);
         EXPECT_EQ(window.Calls("Message"),
                   std::vector<std::string>{Message(fwtext::kTitleError, c.text)});
@@ -326,6 +329,14 @@ TEST_F(UpdateThreadTest, AFileThatCannotBeSentIsReportedBeforeTheLinkOpens) {
     }
     EXPECT_TRUE(setup_.Printer().Packets().empty());
     EXPECT_EQ(setup_.Printer().Firmware().mode, sim::FirmwareMode::None);
+}
+
+TEST(ReadyCheckTimingTable, DefaultsAreTheDocumentedWaits) {
+    const ReadyCheckTiming r;
+    EXPECT_EQ(r.attempts, 5);
+    EXPECT_EQ(r.delayMs, 100);
+    EXPECT_EQ(r.retryMs, 1000);
+    EXPECT_EQ(UpdateRequest{}.readyCheck.attempts, 5);
 }
 
 }  // namespace

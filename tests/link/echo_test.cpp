@@ -76,12 +76,10 @@ TEST(EchoReply, Matching) {
 }
 
 TEST(EchoProbe, LoopbackAnswersAndAnInvalidAddressDoesNot) {
-    Timing t;
+    LinkTiming t;
     t.echoTimeoutMs = 300;
-    SetTiming(t);
-    EXPECT_TRUE(RunEchoProbe("127.0.2.1"));
-    EXPECT_FALSE(RunEchoProbe("printer.example"));
-    ResetTiming();
+    EXPECT_TRUE(RunEchoProbe("127.0.2.1", t));
+    EXPECT_FALSE(RunEchoProbe("printer.example", t));
 }
 
 }  // namespace

@@ -1,75 +1,50 @@
 #pragma once
-// A loopback world for the printer link's tests: a temporary spooler file
-// and USB device folder, the module protocol on loopback with a port of its
-// own, a shortened timing table, and simulated printers to talk to.
+// The printer link's tests' world: the loopback world with the link's own
+// module port and local address, and simulated printers to talk to.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "link/context.h"
-#include "link/module.h"
-#include "link/timing.h"
-#include "sim/sim_printer.h"
-#include "sim/spooler_writer.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/loopback_world.h"
 
 namespace prn::test {
 
 // The link tests' own module port, so other test binaries' printers never answer.
 inline constexpr uint16_t kLinkTestModulePort = 19011;
 
-inline Timing FastTiming() {
-    Timing t;
-    t.usbExchangeStepMs = 400;
-    t.usbStepMs = 500;
-    t.tcpReplyWindowMs = 500;
-    t.tcpPollMs = 20;
-    t.tcpConnectMs = 300;
-    t.echoAttempts = 4;
-    t.echoTimeoutMs = 50;
-    t.echoSliceMs = 10;
-    t.moduleReplyMs = 200;
-    t.moduleLookupPauseMs = 10;
-    return t;
+inline WorldOptions LinkWorldOptions() {
+    WorldOptions o;
+    o.modulePort = kLinkTestModulePort;
+    o.moduleLocal = "127.0.2.1";
+    o.timing.link.tcpPollMs = 20;
+    o.timing.link.echoAttempts = 4;
+    return o;
 }
 
 class LinkWorld : public ::testing::Test {
   protected:
+    LinkWorld() : loopback_(LinkWorldOptions()) {}
+
     void SetUp() override {
-        ASSERT_FALSE(dir_.Path().empty());
-        usbDir_ = dir_.File("usb");
-        ::mkdir(usbDir_.c_str(), 0700);
-        spoolerFile_ = dir_.File("spooler.conf");
-        ::setenv("PRNSETUP_SPOOLER", spoolerFile_.c_str(), 1);
-        ::setenv("PRNSETUP_USB_DIR", usbDir_.c_str(), 1);
-        ::setenv("PRNSETUP_MODULE_DEST", "127.255.255.255", 1);
-        ::setenv("PRNSETUP_MODULE_LOCAL", "127.0.2.1", 1);
-        SetModulePort(kLinkTestModulePort);
-        SetTiming(FastTiming());
-        services_ = DefaultLinkServices(UsbShare::Shared);
+        ASSERT_TRUE(loopback_.Ok());
+        usbDir_ = loopback_.UsbDir();
+        spoolerFile_ = loopback_.SpoolerFile();
+        services_ = loopback_.Services();
         services_.echo = [this](const std::string&) { return echoAnswers_; };
     }
-    void TearDown() override {
-        printers_.clear();
-        ResetTiming();
-        SetModulePort(kModulePort);
-    }
+    void TearDown() override { printers_.clear(); }
 
     // Starts a simulated printer and lists its queue in the spooler file.
     sim::SimPrinter& AddPrinter(const std::string& queue, std::optional<std::string> address,
                                 std::optional<int> usbPort, bool module = true) {
-        sim::SimConfig c;
-        c.tcp_address = address;
-        c.usb_port = usbPort;
-        c.usb_dir = usbDir_;
+        sim::SimConfig c = loopback_.PrinterConfig(address, usbPort);
         c.module = module && address.has_value();
-        c.module_port = kLinkTestModulePort;
         c.restart_ms = 300;
+        c.piece_gap_ms = sim::SimConfig{}.piece_gap_ms;
         auto p = std::make_unique<sim::SimPrinter>(c);
         std::string error;
         EXPECT_TRUE(p->Start(&error)) << error;
@@ -86,10 +61,10 @@ class LinkWorld : public ::testing::Test {
         q.tcp_address = address;
         q.usb_port = usbPort;
         std::string error;
-        ASSERT_TRUE(sim::WriteSpoolerFile(spoolerFile_, {q}, &error)) << error;
+        ASSERT_TRUE(loopback_.DescribeQueues({q}, &error)) << error;
     }
 
-    TempDir dir_;
+    LoopbackWorld loopback_;
     std::string usbDir_;
     std::string spoolerFile_;
     LinkServices services_;

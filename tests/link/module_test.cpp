@@ -64,7 +64,7 @@ class Module : public test::LinkWorld {};
 TEST_F(Module, DatagramLargerThanTheMissingPartEndsTheDiscovery) {
     ScriptedModule m({Bytes(20, 0x11), Bytes(36, 0x22)});
     ASSERT_TRUE(m.Ok());
-    ModuleClient client;
+    ModuleClient client(services_.modulePort, services_.timing);
     client.SetLocalAddress("127.0.2.1");
     ASSERT_EQ(client.StartDiscovery(), DiscoveryResult::Started);
     while (client.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -82,7 +82,7 @@ TEST_F(Module, RecordInTwoDatagramsIsJoined) {
     ScriptedModule m(
         {Bytes(whole.begin(), whole.begin() + 16), Bytes(whole.begin() + 16, whole.end())});
     ASSERT_TRUE(m.Ok());
-    ModuleClient client;
+    ModuleClient client(services_.modulePort, services_.timing);
     client.SetLocalAddress("127.0.2.1");
     ASSERT_EQ(client.StartDiscovery(), DiscoveryResult::Started);
     while (client.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -94,7 +94,7 @@ TEST_F(Module, RecordInTwoDatagramsIsJoined) {
 TEST_F(Module, TenByteStatusReplyGivesSixStatusBytes) {
     ScriptedModule m({Bytes{0xFF, 0x13, 0x86, 1, 2, 3, 4, 5, 6, 0x77}});
     ASSERT_TRUE(m.Ok());
-    ModuleClient client;
+    ModuleClient client(services_.modulePort, services_.timing);
     client.SetLocalAddress("127.0.2.1");
     ModuleRecord record{};
     for (size_t i = 0; i < 6; ++i) record[9 + i] = static_cast<uint8_t>(0xA0 + i);
@@ -114,7 +114,7 @@ TEST_F(Module, TenByteStatusReplyGivesSixStatusBytes) {
 }
 
 TEST_F(Module, StatusQueryWithoutAnswerAndWhileBusy) {
-    ModuleClient client;
+    ModuleClient client(services_.modulePort, services_.timing);
     client.SetLocalAddress("127.0.2.1");
     ModuleRecord record{};
     uint8_t out[40];
@@ -126,7 +126,7 @@ TEST_F(Module, StatusQueryWithoutAnswerAndWhileBusy) {
 }
 
 TEST_F(Module, BindFailureFailsTheDiscovery) {
-    ModuleClient client;
+    ModuleClient client(services_.modulePort, services_.timing);
     client.SetLocalAddress("192.0.2.1");  // not an address of this host: bind fails, nothing sent
     EXPECT_EQ(client.StartDiscovery(), DiscoveryResult::Failed);
     EXPECT_FALSE(client.Busy());

@@ -33,9 +33,9 @@ TEST_P(Classification, ResultKindAndHandle) {
     spooler.queuePorts["Q"] = c.port;
     if (c.listed) spooler.ports.push_back({c.port, c.monitor, c.description});
     spooler.addresses[c.port] = u"127.0.2.1";
-    LinkServices services{&spooler, &usb, UsbShare::Shared,
-                          [](const std::string&) { return true; }};
-    SetTiming(test::FastTiming());
+    LinkServices services{
+        &spooler, &usb, UsbShare::Shared, [](const std::string&) { return true; }, {}, kModulePort};
+    services.timing = test::LinkWorldOptions().timing.link;
     LinkContext context(services);
     LinkHandle handle = 77;
     PortKind kind = PortKind::None;
@@ -46,7 +46,6 @@ TEST_P(Classification, ResultKindAndHandle) {
     else
         EXPECT_EQ(handle, c.expectedHandle);
     CloseLink(&context, &handle, kind, false);
-    ResetTiming();
 }
 
 const ClassifyCase kClassify[] = {
@@ -78,7 +77,7 @@ TEST(UsbLookup, OnlyTheFirstTenInterfacesAreExamined) {
     for (uint32_t n = 1; n <= 11; ++n) usb.interfaces.push_back({"dev" + std::to_string(n), n, {}});
     spooler.queuePorts["Q10"] = "USB010";
     spooler.queuePorts["Q11"] = "USB011";
-    LinkServices services{&spooler, &usb, UsbShare::Shared, {}};
+    LinkServices services{&spooler, &usb, UsbShare::Shared, {}, {}, kModulePort};
     LinkContext context(services);
     LinkHandle handle = 0;
     PortKind kind = PortKind::None;
@@ -95,7 +94,7 @@ TEST(UsbLookup, InterfacesWithoutPortNumberAreSkipped) {
     usb.interfaces.push_back({"nameless", std::nullopt, {}});
     usb.interfaces.push_back({"dev1", 1, {}});
     spooler.queuePorts["Q"] = "USB001";
-    LinkServices services{&spooler, &usb, UsbShare::Shared, {}};
+    LinkServices services{&spooler, &usb, UsbShare::Shared, {}, {}, kModulePort};
     LinkContext context(services);
     LinkHandle handle = 0;
     PortKind kind = PortKind::None;
@@ -110,8 +109,9 @@ TEST(PortAddress, CutAtThirtyOneCharactersAndStoredInTheContext) {
     spooler.queuePorts["Q"] = "KVX";
     spooler.ports.push_back({"KVX", kMonitorName, kMonitorDescription});
     spooler.addresses["KVX"] = std::u16string(40, u'7');
-    LinkServices services{&spooler, &usb, UsbShare::Shared,
-                          [](const std::string&) { return false; }};
+    LinkServices services{
+        &spooler, &usb,       UsbShare::Shared, [](const std::string&) { return false; },
+        {},       kModulePort};
     LinkContext context(services);
     LinkHandle handle = 0;
     PortKind kind = PortKind::None;
@@ -124,8 +124,8 @@ TEST(PortAddress, MonitorFailureFailsTheOpen) {
     FakeUsb usb;
     spooler.queuePorts["Q"] = "KVX";
     spooler.ports.push_back({"KVX", kMonitorName, kMonitorDescription});
-    LinkServices services{&spooler, &usb, UsbShare::Shared,
-                          [](const std::string&) { return true; }};
+    LinkServices services{
+        &spooler, &usb, UsbShare::Shared, [](const std::string&) { return true; }, {}, kModulePort};
     LinkContext context(services);
     LinkHandle handle = 0;
     PortKind kind = PortKind::None;
@@ -206,7 +206,7 @@ TEST_F(NetworkOpen, AddressOnlyClearsTheModuleRecord) {
 }
 
 TEST(TimingTable, DefaultsAreTheDocumentedWaits) {
-    const Timing t;
+    const LinkTiming t;
     EXPECT_EQ(t.usbExchangeStepMs, 3000);
     EXPECT_EQ(t.usbStepMs, 5000);
     EXPECT_EQ(t.tcpReplyWindowMs, 5000);
@@ -220,21 +220,9 @@ TEST(TimingTable, DefaultsAreTheDocumentedWaits) {
     EXPECT_EQ(t.moduleThreadStartMs, 3000);
     EXPECT_EQ(t.moduleLookupPauseMs, 100);
     EXPECT_EQ(t.moduleLockRetryMs, 5);
-    EXPECT_EQ(t.blockStepMs, 200);
-    EXPECT_EQ(t.writeReplyDelayMs, 500);
-    EXPECT_EQ(t.headSerialWaitMs, 100);
-    EXPECT_EQ(t.waitForPrinterFirstMs, 5000);
-    EXPECT_EQ(t.waitForPrinterRetryMs, 2000);
-    EXPECT_EQ(t.waitForPrinterTries, 11);
-    EXPECT_EQ(t.statusPollMs, 3000);
-    EXPECT_EQ(t.statusRefusalPauseMs, 1000);
-    EXPECT_EQ(t.displayRefreshMs, 100);
-    EXPECT_EQ(t.displayAfterPollMs, 200);
-    EXPECT_EQ(t.readyCheckAttempts, 5);
-    EXPECT_EQ(t.readyCheckDelayMs, 100);
-    EXPECT_EQ(t.readyCheckRetryMs, 1000);
-    ResetTiming();
-    EXPECT_EQ(CurrentTiming().tcpReplyWindowMs, 5000);
+    // What a program's services carry unless it sets its own.
+    EXPECT_EQ(LinkServices{}.timing.tcpReplyWindowMs, 5000);
+    EXPECT_EQ(LinkServices{}.modulePort, kModulePort);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(QueueListTest, UnknownQueueAndMissingSpooler) {
     EXPECT_FALSE(unknown.usable);
     EXPECT_EQ(unknown.reason, queue_reason::kQueueUnreadable);
 
-    ::setenv("PRNSETUP_SPOOLER", dir_.File("none.conf").c_str(), 1);
+    loopback_.Env().Set("PRNSETUP_SPOOLER", loopback_.Dir().File("none.conf"));
     std::vector<QueueEntry> list{QueueEntry{}};
     EXPECT_FALSE(ListQueues(services_, list));
     EXPECT_TRUE(list.empty());

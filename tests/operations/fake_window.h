@@ -95,7 +95,10 @@ class FakeWindow : public SetupWindow {
         Record("Resume");
         ResumeMonitor(state_, *this);
     }
-    void ArmDisplayTimer(int delayMs) override { Record("Timer " + std::to_string(delayMs)); }
+    // Recorded with the documented delay of the reason ("Timer 200").
+    void ArmDisplayTimer(DisplayTimer why) override {
+        Record("Timer " + std::to_string(DisplayDelays{}.For(why)));
+    }
 
     // --- for the tests -----------------------------------------------------
     void Answer(MessageAnswer answer) {

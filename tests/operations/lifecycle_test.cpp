@@ -33,9 +33,7 @@ TEST_F(LifecycleTest, WorkerWaitingForARestartEndsQuietlyWhenTheWindowCloses) {
     auto& printer = AddUsbPrinter();
     printer.SetStayAway(true);
     // Without the close the wait would last this long, then show a message.
-    Timing t = OperationsTiming();
-    t.waitForPrinterFirstMs = 5000;
-    SetTiming(t);
+    waits_.waitForPrinterFirstMs = 5000;
     MakeState(false);
     ASSERT_TRUE(StartRestoreThread(State(), Window()));
     ASSERT_TRUE(Eventually([&] { return printer.Restarts() == 1; }));
@@ -107,6 +105,25 @@ TEST_F(CategoryTest, SelectionReadsUnlessPausedOrImported) {
         // The values held are shown at once; a read shows its own afterwards.
         EXPECT_EQ(Window().Count("Fill 6 4"), c.reads ? 2u : 1u);
     }
+}
+
+TEST(OperationTimingTable, DefaultsAreTheDocumentedWaits) {
+    const OperationTiming o;
+    EXPECT_EQ(o.blockStepMs, 200);
+    EXPECT_EQ(o.writeReplyDelayMs, 500);
+    EXPECT_EQ(o.headSerialWaitMs, 100);
+    EXPECT_EQ(o.waitForPrinterFirstMs, 5000);
+    EXPECT_EQ(o.waitForPrinterRetryMs, 2000);
+    EXPECT_EQ(o.waitForPrinterTries, 11);
+    EXPECT_EQ(o.statusPollMs, 3000);
+    EXPECT_EQ(o.statusRefusalPauseMs, 1000);
+    const DisplayDelays d;
+    EXPECT_EQ(d.For(DisplayTimer::Now), 0);
+    EXPECT_EQ(d.For(DisplayTimer::Refresh), 100);
+    EXPECT_EQ(d.For(DisplayTimer::AfterPoll), 200);
+    // The window's state runs with these unless it is given others.
+    PrnSetupState state("Q", LinkServices{});
+    EXPECT_EQ(state.Waits.waitForPrinterFirstMs, 5000);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// A loopback world for the printer operations: a temporary spooler file and
-// USB device folder, the module protocol on this binary's own port, a short
-// timing table, simulated printers, and the window's state with a recording
+// The printer operations' world: the loopback world on this binary's own
+// module port, simulated printers, and the window's state with a recording
 // fake window.
 
 #include <gtest/gtest.h>
@@ -15,17 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "link/context.h"
-#include "link/module.h"
-#include "link/timing.h"
 #include "operations/settings_workers.h"
 #include "operations/state.h"
-#include "sim/sim_printer.h"
-#include "sim/spooler_writer.h"
 #include "tests/operations/fake_window.h"
-#include "tests/operations/ordered_usb.h"
-#include "tests/platform/temp_dir.h"
 #include "tests/support/bytes.h"
+#include "tests/support/loopback_world.h"
+#include "tests/support/ordered_usb.h"
 
 namespace prn::test {
 
@@ -35,47 +29,21 @@ inline constexpr uint16_t kOperationsModulePort = 19021;
 inline constexpr const char* kNetAddress = "127.0.0.40";
 inline constexpr const char* kQueue = "Card Printer";
 
-inline Timing OperationsTiming() {
-    Timing t;
-    t.usbExchangeStepMs = 400;
-    t.usbStepMs = 500;
-    t.tcpReplyWindowMs = 500;
-    t.tcpPollMs = 10;
-    t.tcpConnectMs = 300;
-    t.echoAttempts = 2;
-    t.echoTimeoutMs = 50;
-    t.echoSliceMs = 10;
-    t.moduleReplyMs = 200;
-    t.moduleLookupPauseMs = 10;
-    t.blockStepMs = 20;
-    t.writeReplyDelayMs = 20;
-    t.headSerialWaitMs = 10;
-    t.waitForPrinterFirstMs = 100;
-    t.waitForPrinterRetryMs = 50;
-    t.waitForPrinterTries = 11;
-    t.statusPollMs = 100;
-    t.statusRefusalPauseMs = 20;
-    t.displayRefreshMs = 100;
-    t.displayAfterPollMs = 200;
-    return t;
+inline WorldOptions OperationsWorldOptions() {
+    WorldOptions o;
+    o.modulePort = kOperationsModulePort;
+    return o;
 }
 
 class OperationsWorld : public ::testing::Test {
   protected:
+    OperationsWorld() : loopback_(OperationsWorldOptions()), waits_(loopback_.Timing().ops) {}
+
     void SetUp() override {
-        ASSERT_FALSE(dir_.Path().empty());
-        usbDir_ = dir_.File("usb");
-        ::mkdir(usbDir_.c_str(), 0700);
-        spoolerFile_ = dir_.File("spooler.conf");
-        ::setenv("PRNSETUP_SPOOLER", spoolerFile_.c_str(), 1);
-        ::setenv("PRNSETUP_USB_DIR", usbDir_.c_str(), 1);
-        ::setenv("PRNSETUP_MODULE_DEST", "127.255.255.255", 1);
-        ::setenv("PRNSETUP_MODULE_LOCAL", "127.0.0.1", 1);
-        ::setenv("PRNSETUP_DATA_DIR", PRN_SOURCE_DIR "/data", 1);
-        ::unsetenv("PRNSETUP_CODEPAGE");
-        SetModulePort(kOperationsModulePort);
-        SetTiming(OperationsTiming());
-        services_ = DefaultLinkServices(UsbShare::Shared);
+        ASSERT_TRUE(loopback_.Ok());
+        usbDir_ = loopback_.UsbDir();
+        spoolerFile_ = loopback_.SpoolerFile();
+        services_ = loopback_.Services();
         usb_ = std::make_unique<OrderedUsbDevices>(MakeDefaultUsbPrinterDevices(), [this] {
             std::lock_guard lock(printersMutex_);
             size_t n = 0;
@@ -95,8 +63,6 @@ class OperationsWorld : public ::testing::Test {
         window_.reset();
         state_.reset();
         RemovePrinters();
-        ResetTiming();
-        SetModulePort(kModulePort);
     }
 
     // A simulated USB printer on Port Number `port`, listed as queue.
@@ -106,14 +72,8 @@ class OperationsWorld : public ::testing::Test {
 
     sim::SimPrinter& AddPrinter(const std::string& queue, std::optional<std::string> address,
                                 std::optional<int> usbPort) {
-        sim::SimConfig c;
-        c.tcp_address = address;
-        c.usb_port = usbPort;
-        c.usb_dir = usbDir_;
-        c.module = address.has_value();
-        c.module_port = kOperationsModulePort;
+        sim::SimConfig c = loopback_.PrinterConfig(address, usbPort);
         c.restart_ms = 300;
-        c.piece_gap_ms = 5;
         auto p = std::make_unique<sim::SimPrinter>(c);
         std::string error;
         EXPECT_TRUE(p->Start(&error)) << error;
@@ -131,7 +91,7 @@ class OperationsWorld : public ::testing::Test {
         q.usb_port = usbPort;
         q.jobs = std::move(jobs);
         std::string error;
-        ASSERT_TRUE(sim::WriteSpoolerFile(spoolerFile_, {q}, &error)) << error;
+        ASSERT_TRUE(loopback_.DescribeQueues({q}, &error)) << error;
     }
 
     // The window's state for queue, in a mode, with its fake window.
@@ -149,7 +109,7 @@ class OperationsWorld : public ::testing::Test {
     }
 
     PrnSetupState& MakeState(bool serverMode = false, const std::string& queue = kQueue) {
-        state_ = std::make_unique<PrnSetupState>(queue, services_);
+        state_ = std::make_unique<PrnSetupState>(queue, services_, waits_);
         {
             std::lock_guard lock(state_->settingsMutex);
             state_->Settings.ServerMode = serverMode;
@@ -190,7 +150,9 @@ class OperationsWorld : public ::testing::Test {
         printers_.clear();
     }
 
-    TempDir dir_;
+    LoopbackWorld loopback_;
+    // The state's waits; a test may change them before MakeState.
+    OperationTiming waits_;
     std::string usbDir_;
     std::string spoolerFile_;
     LinkServices services_;

@@ -5,7 +5,6 @@
 
 #include <mutex>
 
-#include "link/timing.h"
 #include "operations/control_ids.h"
 #include "operations/messages.h"
 #include "operations/settings_workers.h"
@@ -62,7 +61,7 @@ TEST_F(ReadTest, FirstReadTakesEveryBlockOfTheModeInOrderOneStepApart) {
         std::vector<Bytes> commands = Commands(printer);
         EXPECT_EQ(commands, kFullRead);
         // Every ordinary block step waits its step time after the packet before it.
-        const auto step = std::chrono::milliseconds(CurrentTiming().blockStepMs);
+        const auto step = std::chrono::milliseconds(waits_.blockStepMs);
         std::vector<std::chrono::steady_clock::time_point> times;
         for (const auto& p : packets)
             if (p.transport == sim::Transport::Usb) times.push_back(p.time);

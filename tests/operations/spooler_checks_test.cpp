@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn::test {
 namespace {

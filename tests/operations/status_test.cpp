@@ -31,7 +31,8 @@ Block32 StatusImage(int16_t head, int16_t heater, uint32_t main, uint32_t error,
 
 class StatusTextTest : public ::testing::Test {
   protected:
-    void SetUp() override { ::setenv("PRNSETUP_DATA_DIR", PRN_SOURCE_DIR "/data", 1); }
+    void SetUp() override { env_.Set("PRNSETUP_DATA_DIR", std::string(PRN_SOURCE_DIR "/data")); }
+    EnvGuard env_;
 };
 
 TEST_F(StatusTextTest, TextsOfStatusBlocks) {
@@ -133,7 +134,7 @@ TEST_F(StatusMonitorTest, PausedMonitorSendsNothingUntilThePauseEnds) {
     ASSERT_TRUE(TryPauseMonitor(State(), Window()));
     State().RefreshEvent.Set();
     Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * OperationsTiming().statusPollMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * waits_.statusPollMs));
     EXPECT_TRUE(Commands(printer).empty());
     ResumeMonitor(State(), Window());
     EXPECT_TRUE(Eventually([&] { return !Commands(printer).empty(); }));

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "link/timing.h"
 #include "operations/control_ids.h"
 #include "operations/settings_workers.h"
 #include "tests/operations/operations_world.h"
@@ -52,8 +51,7 @@ TEST_F(WriteTest, OptionInServerModeRestartsThePrinterAndReadsAgain) {
     for (const auto& p : packets)
         if (p.transport == sim::Transport::Usb) times.push_back(p.time);
     ASSERT_EQ(times.size(), 4u);
-    EXPECT_GE(times[3] - times[2],
-              std::chrono::milliseconds(CurrentTiming().waitForPrinterFirstMs));
+    EXPECT_GE(times[3] - times[2], std::chrono::milliseconds(waits_.waitForPrinterFirstMs));
 
     EXPECT_TRUE(Window().Messages().empty());
     const auto calls = Window().Calls();

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/platform/temp_dir.h"
 #include "tests/support/bytes.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn {
 namespace {

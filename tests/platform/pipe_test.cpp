@@ -14,7 +14,7 @@
 
 #include "platform/unix_socket.h"
 #include "platform/utf.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/spooler_file.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn {
 namespace {

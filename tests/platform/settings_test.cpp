@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn {
 namespace {

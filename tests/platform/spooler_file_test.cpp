@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/utf.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn {
 namespace {

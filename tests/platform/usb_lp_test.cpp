@@ -11,7 +11,7 @@
 #include "platform/settings.h"
 #include "platform/unique_fd.h"
 #include "platform/usb_linux.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "fake_usb_printer.h"
 #include "platform/usb_linux.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn {
 namespace {

@@ -185,14 +185,14 @@ TEST_F(PrnctlWorld, ServicePasswordFromFileAndEnvironment) {
     EXPECT_EQ(wrongFile.status, 1);
     EXPECT_NE(wrongFile.err.find(msg::kWrongPassword), std::string::npos) << wrongFile.err;
 
-    ::setenv("PRNCTL_PASSWORD", "000000", 1);
+    loopback_.Env().Set("PRNCTL_PASSWORD", std::string("000000"));
     RunResult fromEnv = Prnctl({"--json", "get", "--service", kQueue, kPosition});
     ASSERT_EQ(fromEnv.status, 0) << fromEnv.err;
     // A print position written in Service Mode: its block, then EscI.
     const std::string position = Values(fromEnv.Json().at("printers").at(0)).at(kPosition);
     printer.ClearPackets();
     RunResult set = Prnctl({"set", "--service", kQueue, std::string(kPosition) + "=" + position});
-    ::unsetenv("PRNCTL_PASSWORD");
+    loopback_.Env().Set("PRNCTL_PASSWORD", std::nullopt);
     ASSERT_EQ(set.status, 0) << set.err;
     EXPECT_EQ(BlockWrites(printer), std::vector<uint16_t>{kPrintPositionCode});
     const auto commands = Commands(printer);

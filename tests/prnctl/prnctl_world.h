@@ -1,7 +1,6 @@
 #pragma once
-// A loopback world for prnctl: a temporary spooler file and USB device
-// folder, the module protocol on this binary's own port (19071), printers on
-// 127.0.5.x, a short timing table, and prnctl run in this process with its
+// prnctl's world: the loopback world on this binary's own module port
+// (19071), printers on 127.0.5.x, and prnctl run in this process with its
 // output captured. The printers are added before prnctl runs and stay until
 // the test ends (the USB ordering counts their packets).
 
@@ -18,41 +17,21 @@
 #include <string>
 #include <vector>
 
-#include "link/context.h"
-#include "link/module.h"
-#include "link/timing.h"
 #include "prnctl/prnctl.h"
-#include "sim/sim_printer.h"
-#include "sim/spooler_writer.h"
-#include "tests/operations/ordered_usb.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/loopback_world.h"
+#include "tests/support/ordered_usb.h"
 
 namespace prn::test {
 
 inline constexpr uint16_t kPrnctlModulePort = 19071;
 
-inline Timing PrnctlTiming() {
-    Timing t;
-    t.usbExchangeStepMs = 400;
-    t.usbStepMs = 500;
-    t.tcpReplyWindowMs = 500;
-    t.tcpPollMs = 10;
-    t.tcpConnectMs = 300;
-    t.echoAttempts = 2;
-    t.echoTimeoutMs = 50;
-    t.echoSliceMs = 10;
-    t.moduleReplyMs = 200;
-    t.moduleLookupPauseMs = 10;
-    t.blockStepMs = 5;
-    t.writeReplyDelayMs = 10;
-    t.headSerialWaitMs = 5;
-    t.waitForPrinterFirstMs = 100;
-    t.waitForPrinterRetryMs = 50;
-    t.waitForPrinterTries = 11;
-    t.readyCheckAttempts = 3;
-    t.readyCheckDelayMs = 5;
-    t.readyCheckRetryMs = 20;
-    return t;
+inline WorldOptions PrnctlWorldOptions() {
+    WorldOptions o;
+    o.modulePort = kPrnctlModulePort;
+    o.timing.ops.blockStepMs = 5;
+    o.timing.ops.writeReplyDelayMs = 10;
+    o.timing.ops.headSerialWaitMs = 5;
+    return o;
 }
 
 // What one run of prnctl gave.
@@ -64,22 +43,15 @@ struct RunResult {
 
 class PrnctlWorld : public ::testing::Test {
   protected:
+    PrnctlWorld() : loopback_(PrnctlWorldOptions()) {}
+
     void SetUp() override {
-        ASSERT_FALSE(dir_.Path().empty());
-        usbDir_ = dir_.File("usb");
-        ::mkdir(usbDir_.c_str(), 0700);
-        spoolerFile_ = dir_.File("spooler.conf");
-        ::setenv("PRNSETUP_SPOOLER", spoolerFile_.c_str(), 1);
-        ::setenv("PRNSETUP_USB_DIR", usbDir_.c_str(), 1);
-        ::setenv("PRNSETUP_MODULE_DEST", "127.255.255.255", 1);
-        ::setenv("PRNSETUP_MODULE_LOCAL", "127.0.0.1", 1);
-        ::setenv("PRNSETUP_DATA_DIR", PRN_SOURCE_DIR "/data", 1);
-        ::unsetenv("PRNSETUP_CODEPAGE");
-        ::unsetenv("PRNCTL_PASSWORD");
-        ::unsetenv("PRNCTL_NEW_PASSWORD");
-        SetModulePort(kPrnctlModulePort);
-        SetTiming(PrnctlTiming());
-        services_ = DefaultLinkServices(UsbShare::Shared);
+        ASSERT_TRUE(loopback_.Ok());
+        usbDir_ = loopback_.UsbDir();
+        spoolerFile_ = loopback_.SpoolerFile();
+        loopback_.Env().Set("PRNCTL_PASSWORD", std::nullopt);
+        loopback_.Env().Set("PRNCTL_NEW_PASSWORD", std::nullopt);
+        services_ = loopback_.Services();
         usb_ = std::make_unique<OrderedUsbDevices>(MakeDefaultUsbPrinterDevices(), [this] {
             size_t n = 0;
             for (const auto& printer : printers_)
@@ -94,21 +66,11 @@ class PrnctlWorld : public ::testing::Test {
             return off_.count(address) == 0;
         };
     }
-    void TearDown() override {
-        printers_.clear();
-        ResetTiming();
-        SetModulePort(kModulePort);
-    }
+    void TearDown() override { printers_.clear(); }
 
     sim::SimPrinter& AddPrinter(const std::string& queue, std::optional<std::string> address,
                                 std::optional<int> usbPort, std::vector<std::string> jobs = {}) {
-        sim::SimConfig c;
-        c.tcp_address = address;
-        c.usb_port = usbPort;
-        c.usb_dir = usbDir_;
-        c.module = address.has_value();
-        c.module_port = kPrnctlModulePort;
-        c.restart_ms = 200;
+        sim::SimConfig c = loopback_.PrinterConfig(address, usbPort);
         c.piece_gap_ms = 2;
         // One connection at a time, in order, as a real printer takes them
         // (a mode switch sent and closed must not overtake the next command).
@@ -129,7 +91,7 @@ class PrnctlWorld : public ::testing::Test {
         q.usb_port = usbPort;
         q.jobs = std::move(jobs);
         std::string error;
-        ASSERT_TRUE(sim::WriteSpoolerFile(spoolerFile_, {q}, &error)) << error;
+        ASSERT_TRUE(loopback_.DescribeQueues({q}, &error)) << error;
     }
 
     // Switches a network printer off: no connection, no echo.
@@ -142,9 +104,8 @@ class PrnctlWorld : public ::testing::Test {
     RunResult Prnctl(std::vector<std::string> args) {
         args.insert(args.begin(), "prnctl");
         std::ostringstream out, err;
-        ctl_line::Io io{out, err, -1, 2, false, std::nullopt};
-        io.terminalFd = -1;
-        io.services = services_;
+        ctl_line::Io io{
+            out, err, -1, 2, false, services_, loopback_.Timing().ops, loopback_.Timing().ready};
         RunResult r;
         r.status = ctl_line::Run(args, io);
         r.out = out.str();
@@ -175,7 +136,8 @@ class PrnctlWorld : public ::testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    TempDir dir_;
+    LoopbackWorld loopback_;
+    const TempDir& dir_ = loopback_.Dir();
     std::string usbDir_;
     std::string spoolerFile_;
     LinkServices services_;

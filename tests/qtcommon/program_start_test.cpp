@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/version.h"
-#include "tests/platform/temp_dir.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn {
 namespace {

@@ -39,10 +39,8 @@ inline std::vector<std::string> QtTestFunctions(const QObject& test) {
     return out;
 }
 
-inline int RunQtTests(int argc, char** argv, std::vector<std::function<QObject*()>> makers,
-                      const std::function<void()>& set_up = {}) {
+inline int RunQtTests(int argc, char** argv, std::vector<std::function<QObject*()>> makers) {
     QApplication app(argc, argv);
-    if (set_up) set_up();
     std::vector<std::unique_ptr<QObject>> tests;
     for (const auto& make : makers) tests.emplace_back(make());
 

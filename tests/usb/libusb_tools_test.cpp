@@ -22,7 +22,7 @@ class LibusbReadTest : public OperationsWorld {
         OperationsWorld::SetUp();
         ASSERT_TRUE(world_.Ok()) << world_.Error();
         // The spooler file of this world, not of the operations world.
-        ::setenv("PRNSETUP_SPOOLER", world_.Dir().File("spooler.conf").c_str(), 1);
+        loopback_.Env().Set("PRNSETUP_SPOOLER", world_.Dir().File("spooler.conf"));
         services_.usb = &world_.Devices();
     }
     LibusbWorld world_;
@@ -71,14 +71,14 @@ TEST_F(LibusbReadTest, ACupsUsbUriFindsThePrinterBySerialNumber) {
 
 class LibusbUpdateTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(world_.Ok()) << world_.Error();
-        Timing t;
-        t.usbExchangeStepMs = 2000;
-        t.usbStepMs = 2000;
-        SetTiming(t);
+    void SetUp() override { ASSERT_TRUE(world_.Ok()) << world_.Error(); }
+    // FwLoader's services with USB steps that hold under the preload.
+    static LinkServices Services() {
+        LinkServices s = FwLoaderLinkServices();
+        s.timing.usbExchangeStepMs = 2000;
+        s.timing.usbStepMs = 2000;
+        return s;
     }
-    void TearDown() override { ResetTiming(); }
     LibusbWorld world_;
     RecordingWindow window_;
 };
@@ -92,9 +92,8 @@ TEST_F(LibusbUpdateTest, FwLoadersRootModeUpdateOverLibusb) {
         image[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     const std::string path = world_.Dir().Write("fw.bin", image);
 
-    EXPECT_EQ(
-        UpdateThread({"FW Printer USB", path, UpdateMode::Root}, FwLoaderLinkServices(), window_),
-        UpdateOutcome::Sent);
+    EXPECT_EQ(UpdateThread({"FW Printer USB", path, UpdateMode::Root, {}}, Services(), window_),
+              UpdateOutcome::Sent);
     const sim::FirmwareReceived fw = printer.Engine().Firmware();
     EXPECT_EQ(fw.mode, sim::FirmwareMode::Root);
     EXPECT_TRUE(fw.complete) << "the interface was released at the end";

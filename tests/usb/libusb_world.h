@@ -11,7 +11,7 @@
 
 #include "platform/usb_libusb.h"
 #include "platform/usb_linux.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/usb/scripted_usb.h"
 
 namespace prn::test {

@@ -16,7 +16,7 @@
 #include "platform/pipe.h"
 #include "platform/utf.h"
 #include "tests/operations/fake_window.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn {
 namespace {

@@ -66,8 +66,8 @@ std::string Caption(const std::string& printerName) {
 }  // namespace
 
 CPrnSetupDlg::CPrnSetupDlg(const std::string& printerName, const LinkServices& services,
-                           QWidget* parent)
-    : QDialog(parent), state_(std::make_unique<PrnSetupState>(printerName, services)) {
+                           QWidget* parent, const OperationTiming& waits)
+    : QDialog(parent), state_(std::make_unique<PrnSetupState>(printerName, services, waits)) {
     setObjectName(QStringLiteral("prnSetup"));
     CreateControls();
     Initialise();
@@ -507,8 +507,8 @@ void CPrnSetupDlg::SendResumeMonitor() {
     });
 }
 
-void CPrnSetupDlg::ArmDisplayTimer(int delayMs) {
-    RunOnWindow([&] { displayTimer_.start(delayMs); });
+void CPrnSetupDlg::ArmDisplayTimer(DisplayTimer why) {
+    RunOnWindow([&] { displayTimer_.start(displayDelays_.For(why)); });
 }
 
 void CPrnSetupDlg::OnDisplayTimer() {

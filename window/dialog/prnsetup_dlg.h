@@ -37,7 +37,7 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
 
   public:
     CPrnSetupDlg(const std::string& printerName, const LinkServices& services,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, const OperationTiming& waits = {});
     ~CPrnSetupDlg() override;
 
     // --- SetupWindow: callable from any thread -----------------------------
@@ -54,11 +54,13 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
     std::optional<std::vector<std::string>> ListValueCells(size_t category) override;
     void SendPauseMonitor() override;
     void SendResumeMonitor() override;
-    void ArmDisplayTimer(int delayMs) override;
+    void ArmDisplayTimer(DisplayTimer why) override;
 
     // --- for the program and the tests ------------------------------------
     const std::string& PrinterName() const { return state_->PrinterName; }
     PrnSetupState& State() { return *state_; }
+    // The display timer's delays (a benchmark shortens them).
+    void SetDisplayDelays(const DisplayDelays& delays) { displayDelays_ = delays; }
     QTreeWidget* CategoryTree() const { return tree_; }
     CEditAbleListCtrl* ParamList() const { return list_; }
     QWidget* Control(int id) const;
@@ -170,6 +172,7 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
     int messagesShown_ = 0;
 
     QTimer displayTimer_;
+    DisplayDelays displayDelays_;
     QTimer pauseTimer_;
     QTimer joinTimer_;
     std::vector<std::shared_ptr<Event>> pauseWaiters_;

@@ -26,8 +26,8 @@
 #include "fwloader/update_thread.h"
 #include "platform/queue_check.h"
 #include "printer_setup.h"
-#include "tests/platform/temp_dir.h"
 #include "tests/support/qt_test_main.h"
+#include "tests/support/temp_dir.h"
 
 namespace prn {
 namespace {
@@ -125,7 +125,8 @@ class FwLoaderDlgTest : public QObject {
         for (const char* queue : {test::kLanQueue, "No Such Printer"}) {
             const bool unknown = std::string(queue) != test::kLanQueue;
             MessageCatcher catcher;
-            CFwLoaderDlg dlg(queue, FwLoaderLinkServices());
+            CFwLoaderDlg dlg(queue, test::ShortFwLoaderServices(), nullptr,
+                             test::ShortTiming().ready);
             dlg.show();
             if (unknown) {
                 QTRY_COMPARE(catcher.seen.size(), 1);
@@ -151,12 +152,13 @@ class FwLoaderDlgTest : public QObject {
     void titleFollowsTheQueue() {
         QFETCH(QString, queue);
         QFETCH(QString, title);
-        CFwLoaderDlg dlg(queue.toStdString(), FwLoaderLinkServices());
+        CFwLoaderDlg dlg(queue.toStdString(), test::ShortFwLoaderServices(), nullptr,
+                         test::ShortTiming().ready);
         QCOMPARE(dlg.windowTitle(), title);
     }
 
     void startsIdleWithItsTexts() {
-        CFwLoaderDlg dlg("Q", FwLoaderLinkServices());
+        CFwLoaderDlg dlg("Q", test::ShortFwLoaderServices(), nullptr, test::ShortTiming().ready);
         dlg.show();
         Controls c(dlg);
         QVERIFY(c.Idle());
@@ -180,7 +182,7 @@ class FwLoaderDlgTest : public QObject {
     }
 
     void emptyPathIsRefusedAndTheWindowReturnsToIdle() {
-        CFwLoaderDlg dlg("Q", FwLoaderLinkServices());
+        CFwLoaderDlg dlg("Q", test::ShortFwLoaderServices(), nullptr, test::ShortTiming().ready);
         dlg.show();
         Controls c(dlg);
         MessageCatcher catcher;
@@ -197,7 +199,7 @@ class FwLoaderDlgTest : public QObject {
 
     void missingFileIsRefusedAndTheHelpStaysHidden() {
         test::TempDir dir;
-        CFwLoaderDlg dlg("Q", FwLoaderLinkServices());
+        CFwLoaderDlg dlg("Q", test::ShortFwLoaderServices(), nullptr, test::ShortTiming().ready);
         dlg.show();
         Controls c(dlg);
         MessageCatcher catcher;
@@ -212,7 +214,7 @@ class FwLoaderDlgTest : public QObject {
     }
 
     void enterAndEscapeAreSwallowed() {
-        CFwLoaderDlg dlg("Q", FwLoaderLinkServices());
+        CFwLoaderDlg dlg("Q", test::ShortFwLoaderServices(), nullptr, test::ShortTiming().ready);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         Controls c(dlg);
@@ -241,7 +243,7 @@ class FwLoaderDlgTest : public QObject {
     void browseOffersMotFilesAndFillsThePath() {
         test::TempDir dir;
         const QString file = QString::fromStdString(dir.Write("main.mot", "S0"));
-        CFwLoaderDlg dlg("Q", FwLoaderLinkServices());
+        CFwLoaderDlg dlg("Q", test::ShortFwLoaderServices(), nullptr, test::ShortTiming().ready);
         dlg.show();
         Controls c(dlg);
         QTest::mouseClick(c.browse, Qt::LeftButton);
@@ -274,7 +276,8 @@ class FwLoaderDlgTest : public QObject {
             {folder, QString()},
         };
         for (const Case& k : cases) {
-            CFwLoaderDlg dlg("Q", FwLoaderLinkServices());
+            CFwLoaderDlg dlg("Q", test::ShortFwLoaderServices(), nullptr,
+                             test::ShortTiming().ready);
             dlg.show();
             Controls c(dlg);
             c.path->setText(k.path);
@@ -304,7 +307,8 @@ class FwLoaderDlgTest : public QObject {
         // Another extension: any existing file is sent.
         const std::string path = setup.WriteFirmware("image.bin", 5000, &file);
 
-        CFwLoaderDlg dlg(root ? test::kUsbQueue : test::kLanQueue, FwLoaderLinkServices());
+        CFwLoaderDlg dlg(root ? test::kUsbQueue : test::kLanQueue, test::ShortFwLoaderServices(),
+                         nullptr, test::ShortTiming().ready);
         dlg.show();
         Controls c(dlg);
         MessageCatcher catcher;
@@ -350,7 +354,7 @@ class FwLoaderDlgTest : public QObject {
     void updateWithoutAQueueEndsWithNoPrinter() {
         test::TempDir dir;
         const std::string path = dir.Write("fw.mot", "S0030000FC");
-        CFwLoaderDlg dlg("", FwLoaderLinkServices());
+        CFwLoaderDlg dlg("", test::ShortFwLoaderServices(), nullptr, test::ShortTiming().ready);
         dlg.show();
         Controls c(dlg);
         MessageCatcher catcher;
@@ -368,8 +372,7 @@ class FwLoaderDlgTest : public QObject {
 }  // namespace prn
 
 int main(int argc, char** argv) {
-    return prn::test::RunQtTests(argc, argv, {[] { return new prn::FwLoaderDlgTest; }},
-                                 [] { prn::SetTiming(prn::test::ShortTiming()); });
+    return prn::test::RunQtTests(argc, argv, {[] { return new prn::FwLoaderDlgTest; }});
 }
 
 #include "fwloader_dlg_test.moc"

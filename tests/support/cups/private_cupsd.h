@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #ifndef PRN_SOURCE_DIR
 #error "PRN_SOURCE_DIR must name the source tree (the test folders define it)"

@@ -47,8 +47,17 @@ class PrnSetupDlgTest : public QObject {
     std::unique_ptr<test::WindowWorld> world_;
     std::unique_ptr<CPrnSetupDlg> dlg_;
 
-    CPrnSetupDlg& Open(const char* queue) {
-        dlg_ = std::make_unique<CPrnSetupDlg>(queue, world_->Services());
+    // Slowed replies must stay well inside the USB step limits even on a
+    // loaded machine (sanitizers), or a step times out and the test sees a
+    // failure that is not the one it is about: such tests open with wide ones.
+    enum class UsbLimits { World, Wide };
+    CPrnSetupDlg& Open(const char* queue, UsbLimits limits = UsbLimits::World) {
+        LinkServices services = world_->Services();
+        if (limits == UsbLimits::Wide) {
+            services.timing.usbExchangeStepMs = 5000;
+            services.timing.usbStepMs = 5000;
+        }
+        dlg_ = std::make_unique<CPrnSetupDlg>(queue, services, nullptr, world_->Waits());
         dlg_->show();
         return *dlg_;
     }
@@ -107,21 +116,6 @@ class PrnSetupDlgTest : public QObject {
     bool Checked(int id) { return static_cast<QRadioButton*>(dlg_->Control(id))->isChecked(); }
     // A scripted answer to the password dialog: types password and presses
     // OK, or presses Cancel when password is null.
-    // Slowed replies must stay well inside the USB step limits even on a
-    // loaded machine (sanitizers), or a step times out and the test sees a
-    // failure that is not the one it is about.
-    struct WideUsbLimits {
-        Timing saved = CurrentTiming();
-        WideUsbLimits() {
-            Timing t = saved;
-            t.usbExchangeStepMs = 5000;
-            t.usbStepMs = 5000;
-            SetTiming(t);
-        }
-        ~WideUsbLimits() { SetTiming(saved); }
-        WideUsbLimits(const WideUsbLimits&) = delete;
-        WideUsbLimits& operator=(const WideUsbLimits&) = delete;
-    };
 
     static std::function<bool(QWidget*)> AnswerPassword(const char* password, int* shown) {
         return [password, shown](QWidget* modal) {
@@ -276,13 +270,12 @@ class PrnSetupDlgTest : public QObject {
     // which moves nothing; a write that went through says so there.
     void busyWhileReadingAndDoneAfterWriting() {
         ModalDriver driver;
-        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue, UsbLimits::Wide);
         QVERIFY(WaitForRead());
         QVERIFY(QTest::qWaitFor([&] { return dlg.ActivityLine()->text().isEmpty(); }, 5000));
         QCOMPARE(dlg.cursor().shape(), Qt::ArrowCursor);
         const QRect line = dlg.ActivityLine()->geometry();
         const QRect list = dlg.ParamList()->geometry();
-        WideUsbLimits wide;
         sim::FaultRule slow;
         slow.kind = sim::FaultKind::Delay;
         slow.command = sim::Cmd::ReadBlock;
@@ -714,12 +707,11 @@ class PrnSetupDlgTest : public QObject {
     // busy cursor up, and a print job's pause waits until the read is over.
     void passwordExchangeOnAWorkerHoldsOffAPause() {
         ModalDriver driver;
-        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue, UsbLimits::Wide);
         QVERIFY(WaitForRead());
         QVERIFY(QTest::qWaitFor([&] { return Enabled(1004) && Enabled(1034); }, 5000));
         // A password read that timed out would leave the dialog open behind
-        // its message, and the test waiting for it.
-        WideUsbLimits wide;
+        // its message, and the test waiting for it (hence the wide limits).
         sim::FaultRule slow;
         slow.kind = sim::FaultKind::Delay;
         slow.command = sim::Cmd::ReadItem;

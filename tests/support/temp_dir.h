@@ -1,5 +1,5 @@
 #pragma once
-// Test helpers any folder's tests may include ("tests/platform/temp_dir.h"):
+// Test helpers any folder's tests may include ("tests/support/temp_dir.h"):
 // a temporary folder removed with everything in it, and an environment
 // variable set for one scope. Header-only, no dependencies beyond the
 // standard library and POSIX.
