@@ -307,11 +307,18 @@ TEST_F(PrnctlWorld, FleetWithOnePrinterOffAndOnePrinting) {
     EXPECT_EQ(ReadFile(folder + "/C.ccfg").size(), 753u);
 }
 
-TEST_F(PrnctlWorld, ListAndUsage) {
-    AddPrinter("Usb", std::nullopt, 1);
-    AddPrinter("Lan", "127.0.5.4", std::nullopt);
-    AddQueue("Gone", std::nullopt, 7);
+// A USB and a network printer, and a USB queue whose printer is not there.
+class PrnctlQueuesTest : public PrnctlWorld {
+  protected:
+    void SetUp() override {
+        PrnctlWorld::SetUp();
+        AddPrinter("Usb", std::nullopt, 1);
+        AddPrinter("Lan", "127.0.5.4", std::nullopt);
+        AddQueue("Gone", std::nullopt, 7);
+    }
+};
 
+TEST_F(PrnctlQueuesTest, ListNamesEachQueueWithItsPort) {
     RunResult list = Prnctl({"--json", "list"});
     ASSERT_EQ(list.status, 0) << list.err;
     std::map<std::string, nlohmann::json> byName;
@@ -323,12 +330,16 @@ TEST_F(PrnctlWorld, ListAndUsage) {
     EXPECT_EQ(byName.at("Gone").at("usable"), false);
     RunResult table = Prnctl({"list"});
     EXPECT_NE(table.out.find("127.0.5.4"), std::string::npos) << table.out;
+}
 
-    // A queue that cannot be used fails with the reason, before any transfer.
+// A queue that cannot be used fails with the reason, before any transfer.
+TEST_F(PrnctlQueuesTest, UnusableQueueFailsWithTheReason) {
     RunResult gone = Prnctl({"status", "Gone"});
     EXPECT_EQ(gone.status, 1);
     EXPECT_NE(gone.err.find("no USB printer is connected"), std::string::npos) << gone.err;
+}
 
+TEST_F(PrnctlQueuesTest, UsageErrorsAndHelpExitCodes) {
     struct Usage {
         std::vector<std::string> args;
         int status;
@@ -351,8 +362,10 @@ TEST_F(PrnctlWorld, ListAndUsage) {
         EXPECT_EQ(Prnctl(c.args).status, c.status);
     }
     EXPECT_NE(Prnctl({"read", "--help"}).out.find("--category"), std::string::npos);
+}
 
-    // items: every name of the mode, the same the read uses.
+// items: every name of the mode, the same the read uses.
+TEST_F(PrnctlQueuesTest, ItemsNamesEveryItemOfTheMode) {
     RunResult items = Prnctl({"items"});
     EXPECT_NE(items.out.find(std::string(kDecurl) + "\n"), std::string::npos);
     EXPECT_NE(items.out.find("Card Type Config/Card Type[1]\n"), std::string::npos);
