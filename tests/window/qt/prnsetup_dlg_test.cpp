@@ -22,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "operations/control_ids.h"
@@ -47,6 +48,7 @@ class PrnSetupDlgTest : public QObject {
   private:
     std::unique_ptr<test::WindowWorld> world_;
     std::unique_ptr<CPrnSetupDlg> dlg_;
+    int passwordShown_ = 0;
 
     CPrnSetupDlg& Open(const char* queue) {
         dlg_ = std::make_unique<CPrnSetupDlg>(queue, world_->Services());
@@ -72,6 +74,16 @@ class PrnSetupDlgTest : public QObject {
             },
             10000);
     }
+    // Opens the USB queue's window and switches it to Server Mode with the
+    // right password; true once it is there and idle.
+    bool OpenInServerMode(ModalDriver& driver) {
+        Open(test::kUsbQueue);
+        if (!WaitForRead()) return false;
+        passwordShown_ = 0;
+        driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &passwordShown_);
+        static_cast<QRadioButton*>(dlg_->Control(ctl::ServerMode))->click();
+        return passwordShown_ == 1 && dlg_->State().ServerMode() && WaitIdle();
+    }
     // Opens the USB queue's window on "Printer Setup", read and idle.
     bool OpenOnPrinterSetup() {
         Open(test::kUsbQueue);
@@ -83,6 +95,15 @@ class PrnSetupDlgTest : public QObject {
     QString OtherDelay() {
         return Cell(RowOf("Delay Power Down"), 1) == QStringLiteral("7") ? QStringLiteral("9")
                                                                          : QStringLiteral("7");
+    }
+    // Slows every reply to command (only to code, when given) by delayMs.
+    void SlowReplies(sim::Cmd command, int delayMs, std::optional<uint32_t> code = std::nullopt) {
+        sim::FaultRule slow;
+        slow.kind = sim::FaultKind::Delay;
+        slow.command = command;
+        slow.code = code;
+        slow.delay_ms = delayMs;
+        world_->Printer().AddFault(slow);
     }
     // Opens the text editor of a row of the current category with two clicks
     // and types value into it (not yet stored); null when there is no such
@@ -278,13 +299,8 @@ class PrnSetupDlgTest : public QObject {
     // then Export Config at once. The file holds the printer's bytes.
     void exportAfterAModeSwitchHoldsThePrinterBytes() {
         ModalDriver driver;
-        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
-        QVERIFY(WaitForRead());
-        int shown = 0;
-        driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
-        static_cast<QRadioButton*>(dlg.Control(ctl::ServerMode))->click();
-        QVERIFY(dlg.State().ServerMode());
-        QVERIFY(WaitIdle());
+        QVERIFY(OpenInServerMode(driver));
+        CPrnSetupDlg& dlg = *dlg_;
         static_cast<QRadioButton*>(dlg.Control(ctl::ClientMode))->click();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("after-switch.ccfg"));
@@ -316,11 +332,7 @@ class PrnSetupDlgTest : public QObject {
         const QRect line = dlg.ActivityLine()->geometry();
         const QRect list = dlg.ParamList()->geometry();
         WideUsbLimits wide;
-        sim::FaultRule slow;
-        slow.kind = sim::FaultKind::Delay;
-        slow.command = sim::Cmd::ReadBlock;
-        slow.delay_ms = 150;
-        world_->Printer().AddFault(slow);
+        SlowReplies(sim::Cmd::ReadBlock, 150);
         static_cast<QPushButton*>(dlg.Control(ctl::Read))->click();
         QVERIFY(QTest::qWaitFor([&] { return dlg.State().ReadBusy.load(); }, 5000));
         QVERIFY(QTest::qWaitFor(
@@ -529,13 +541,7 @@ class PrnSetupDlgTest : public QObject {
 
     void writesInServerMode() {
         ModalDriver driver;
-        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
-        QVERIFY(WaitForRead());
-        int shown = 0;
-        driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
-        static_cast<QRadioButton*>(dlg.Control(ctl::ServerMode))->click();
-        QVERIFY(dlg.State().ServerMode());
-        QVERIFY(WaitIdle());
+        QVERIFY(OpenInServerMode(driver));
         const QString shift = Cell(RowOf("Yellow Shift VTC(Front)"), 1) == QStringLiteral("3")
                                   ? QStringLiteral("-2")
                                   : QStringLiteral("3");
@@ -774,12 +780,7 @@ class PrnSetupDlgTest : public QObject {
         // A password read that timed out would leave the dialog open behind
         // its message, and the test waiting for it.
         WideUsbLimits wide;
-        sim::FaultRule slow;
-        slow.kind = sim::FaultKind::Delay;
-        slow.command = sim::Cmd::ReadItem;
-        slow.code = 0x82;
-        slow.delay_ms = 300;
-        world_->Printer().AddFault(slow);
+        SlowReplies(sim::Cmd::ReadItem, 300, 0x82);
 
         std::unique_ptr<PipeClient> job;
         std::array<uint8_t, kPipeMessageMax> ack{};
@@ -926,11 +927,7 @@ class PrnSetupDlgTest : public QObject {
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
         QVERIFY(WaitForRead());
-        sim::FaultRule slow;
-        slow.kind = sim::FaultKind::Delay;
-        slow.command = sim::Cmd::ReadBlock;
-        slow.delay_ms = 150;
-        world_->Printer().AddFault(slow);
+        SlowReplies(sim::Cmd::ReadBlock, 150);
         static_cast<QPushButton*>(dlg.Control(ctl::Read))->click();
         QVERIFY(QTest::qWaitFor([&] { return dlg.State().ReadBusy.load(); }, 5000));
         QVERIFY(dlg.State().StatusRunning.load());
