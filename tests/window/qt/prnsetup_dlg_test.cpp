@@ -105,6 +105,17 @@ class PrnSetupDlgTest : public QObject {
         slow.delay_ms = delayMs;
         world_->Printer().AddFault(slow);
     }
+    // Clicks Export Config (chooseConfigFile names the file); "" once the
+    // file is whole and the window idle, else what went wrong.
+    QString ExportThroughTheButton(const QString& path) {
+        QTest::mouseClick(static_cast<QPushButton*>(dlg_->Control(ctl::ExportConfig)),
+                          Qt::LeftButton);
+        // The export runs on a worker (it may have to read blocks first).
+        if (!QTest::qWaitFor([&] { return QFileInfo(path).size() == 753; }, 10000))
+            return QStringLiteral("the file has %1 bytes, not 753").arg(QFileInfo(path).size());
+        if (!WaitIdle()) return QStringLiteral("the window stayed busy after the export");
+        return {};
+    }
     // Opens the text editor of a row of the current category with two clicks
     // and types value into it (not yet stored); null when there is no such
     // row or no editor opened.
@@ -270,11 +281,8 @@ class PrnSetupDlgTest : public QObject {
             asked.append(save);
             return path;
         };
-        QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(ctl::ExportConfig)),
-                          Qt::LeftButton);
-        // The export runs on a worker (it may have to read blocks first).
-        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), qint64(753), 10000);
-        QVERIFY(WaitIdle());
+        const QString exported = ExportThroughTheButton(path);
+        QVERIFY2(exported.isEmpty(), qPrintable(exported));
         QTRY_COMPARE_WITH_TIMEOUT(dlg.ActivityLine()->text(), QString::fromUtf8(wtext::kExported),
                                   5000);
         QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(ctl::ImportConfig)),
@@ -285,8 +293,22 @@ class PrnSetupDlgTest : public QObject {
         QCOMPARE(Text(ctl::ImportedFile), path);
         QVERIFY(Enabled(ctl::WritePresentConfig) && Enabled(ctl::WriteAllConfig));
         QVERIFY(driver.messages.isEmpty());
-        // While the import is pending, choosing a category reads no block (the
-        // status monitor goes on polling).
+    }
+
+    // While an import is pending, choosing a category reads no block (the
+    // status monitor goes on polling).
+    void pendingImportReadsNoBlock() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ccfg"));
+        dlg.chooseConfigFile = [&](bool) { return path; };
+        const QString exported = ExportThroughTheButton(path);
+        QVERIFY2(exported.isEmpty(), qPrintable(exported));
+        QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(ctl::ImportConfig)),
+                          Qt::LeftButton);
+        QVERIFY(dlg.State().ConfigImported.load());
         world_->Printer().ClearPackets();
         ClickTreeItem(Category("Card Setup"));
         QTest::qWait(300);
@@ -305,10 +327,8 @@ class PrnSetupDlgTest : public QObject {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("after-switch.ccfg"));
         dlg.chooseConfigFile = [&](bool) { return path; };
-        QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(ctl::ExportConfig)),
-                          Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), qint64(753), 10000);
-        QVERIFY(WaitIdle());
+        const QString exported = ExportThroughTheButton(path);
+        QVERIFY2(exported.isEmpty(), qPrintable(exported));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
