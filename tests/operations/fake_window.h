@@ -41,7 +41,7 @@ class FakeWindow : public SetupWindow {
     void EnableControl(int id, bool enable) override {
         std::lock_guard lock(mutex_);
         enabled_[id] = enable;
-        calls_.push_back("Enable " + std::to_string(id) + " " + std::to_string(enable));
+        calls_.push_back(EnableCall(id, enable));
     }
     void ShowControl(int id, bool show) override {
         std::lock_guard lock(mutex_);
@@ -101,6 +101,10 @@ class FakeWindow : public SetupWindow {
     }
 
     // --- for the tests -----------------------------------------------------
+    // The record line of EnableControl(id, enable).
+    static std::string EnableCall(int id, bool enable) {
+        return "Enable " + std::to_string(id) + " " + std::to_string(enable);
+    }
     void Answer(MessageAnswer answer) {
         std::lock_guard lock(mutex_);
         answers_.push_back(answer);

@@ -24,6 +24,21 @@ class SettingsFilesTest : public OperationsWorld {
         std::ifstream in(path, std::ios::binary);
         return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    // Writes a file whose blocks differ from the held ones in every byte and
+    // returns its settings; ReadFirst comes before.
+    PrinterSettings DifferingFile(const std::string& path) {
+        PrinterSettings other;
+        {
+            std::lock_guard lock(State().settingsMutex);
+            other = State().Settings;
+        }
+        for (BlockMask b : ConfigBlockOrder(ConfigKind::Client)) {
+            auto img = BlockImage(other, b);
+            for (auto& byte : img) byte = static_cast<uint8_t>(byte ^ 0x01);
+        }
+        EXPECT_TRUE(WriteConfigFile(path, EncodeConfig(other, ConfigKind::Client)));
+        return other;
+    }
     TempDir files_;
 };
 
@@ -47,21 +62,10 @@ TEST_F(SettingsFilesTest, ExportThatCannotWriteSaysSoAndKeepsNothingHalfWritten)
     EXPECT_EQ(Window().Messages(), std::vector<std::string>{"PrnSetup|Export Failed|none|ok"});
 }
 
-TEST_F(SettingsFilesTest, ImportAppliesTheFileAndWriteAllSendsExactlyTheImportedBlocks) {
-    auto& printer = ReadFirst(false, 1);
-    // A file whose blocks differ from the printer's in every byte.
-    PrinterSettings other;
-    {
-        std::lock_guard lock(State().settingsMutex);
-        other = State().Settings;
-    }
-    for (BlockMask b : ConfigBlockOrder(ConfigKind::Client)) {
-        auto img = BlockImage(other, b);
-        for (auto& byte : img) byte = static_cast<uint8_t>(byte ^ 0x01);
-    }
+TEST_F(SettingsFilesTest, ImportAppliesTheFileButTheUsbId) {
+    ReadFirst(false, 1);
     const std::string path = Path("other.ccfg");
-    ASSERT_TRUE(WriteConfigFile(path, EncodeConfig(other, ConfigKind::Client)));
-
+    const PrinterSettings other = DifferingFile(path);
     ASSERT_TRUE(ImportConfig(State(), Window(), path));
     EXPECT_TRUE(State().ConfigImported.load());
     EXPECT_EQ(Window().Enabled(ctl::WritePresentConfig), true);
@@ -69,14 +73,22 @@ TEST_F(SettingsFilesTest, ImportAppliesTheFileAndWriteAllSendsExactlyTheImported
     EXPECT_EQ(Window().ControlText(ctl::ImportedFile), path);
     EXPECT_EQ(Window().ControlText(ctl::Description), "");
     EXPECT_FALSE(Window().Rows(1).empty());
+    std::lock_guard lock(State().settingsMutex);
+    EXPECT_EQ(State().Settings.CardTypeBlock, other.CardTypeBlock);
+    // "USB ID" is not taken although the file carries its block.
+    EXPECT_NE(State().Settings.SystemConfigBlock[field::SystemConfig::UsbId],
+              other.SystemConfigBlock[field::SystemConfig::UsbId]);
+}
+
+TEST_F(SettingsFilesTest, WriteAllSendsExactlyTheImportedBlocks) {
+    auto& printer = ReadFirst(false, 1);
+    const std::string path = Path("other.ccfg");
+    const PrinterSettings other = DifferingFile(path);
+    ASSERT_TRUE(ImportConfig(State(), Window(), path));
     BlockMask imported;
     {
         std::lock_guard lock(State().settingsMutex);
         imported = State().ImportedBlocks;
-        EXPECT_EQ(State().Settings.CardTypeBlock, other.CardTypeBlock);
-        // "USB ID" is not taken although the file carries its block.
-        EXPECT_NE(State().Settings.SystemConfigBlock[field::SystemConfig::UsbId],
-                  other.SystemConfigBlock[field::SystemConfig::UsbId]);
     }
 
     State().WritePresentOnly = false;

@@ -184,10 +184,11 @@ TEST_F(StatusMonitorTest, RefreshDuringAReadLeavesTheControlsToTheRead) {
     Start();
     ASSERT_TRUE(Eventually([&] { return Window().Count("Timer 200") >= 1; }));
     EXPECT_EQ(Window().Enabled(ctl::Read), false);
-    EXPECT_EQ(Window().Count("Enable 1005 1"), 0u);
+    EXPECT_EQ(Window().Count(FakeWindow::EnableCall(ctl::Read, true)), 0u);
     // Once the read has ended, a later poll finishes the refresh.
     State().ReadBusy = false;
-    ASSERT_TRUE(Eventually([&] { return Window().Count("Enable 1005 1") >= 1; }));
+    ASSERT_TRUE(
+        Eventually([&] { return Window().Count(FakeWindow::EnableCall(ctl::Read, true)) >= 1; }));
     Close();
 }
 

@@ -89,15 +89,22 @@ TEST_F(Pipe, EachConnectionCarriesOneMessageUnchanged) {
     std::thread b = SendFrom("Office", std::u16string(u"Exit/\0tail", 10));
     EXPECT_EQ(Next(server), std::u16string(u"Exit/\0tail", 10));  // zero units pass as they are
     b.join();
+}
 
-    // Two sends on one connection stay two messages; the server reads the first.
+// Two sends on one connection stay two messages; the server reads the first.
+TEST_F(Pipe, TwoSendsOnOneConnectionAreReadAsTheFirst) {
+    PipeServer server;
+    ASSERT_TRUE(server.Create(dir, "Office")) << server.Error();
     PipeClient twice;
     ASSERT_TRUE(twice.Connect(dir, "Office", 1000));
     EXPECT_TRUE(twice.Send(u"EndPrintJob"));
     EXPECT_TRUE(twice.Send(u"StartPrintJob"));
     EXPECT_EQ(Next(server), u"EndPrintJob");
+}
 
-    // A message longer than the read is cut to it.
+TEST_F(Pipe, AMessageLongerThanTheReadIsCutToIt) {
+    PipeServer server;
+    ASSERT_TRUE(server.Create(dir, "Office")) << server.Error();
     std::thread d = SendFrom("Office", std::u16string(1500, u'x'));
     EXPECT_EQ(Next(server), std::u16string(kPipeMessageMax / 2, u'x'));
     d.join();

@@ -37,6 +37,22 @@ class PrnctlPortTest : public PrnctlWorld, public ::testing::WithParamInterface<
         if (GetParam()) return AddPrinter(kQueue, std::nullopt, 1);
         return AddPrinter(kQueue, "127.0.5.2", std::nullopt);
     }
+    // Exports the printer's settings to a file of dir_; "" when that failed.
+    std::string ExportTo(const char* name) {
+        const std::string path = dir_.File(name);
+        RunResult exported = Prnctl({"export", kQueue, path});
+        EXPECT_EQ(exported.status, 0) << exported.err;
+        return exported.status == 0 ? path : std::string();
+    }
+    // Sets kDecurl to another value than it has; returns {before, after}.
+    std::pair<std::string, std::string> ChangeDecurl() {
+        const std::string before =
+            Values(Prnctl({"--json", "get", kQueue, kDecurl}).Json().at("printers").at(0))
+                .at(kDecurl);
+        const std::string changed = before == "4" ? "2" : "4";
+        EXPECT_EQ(Prnctl({"set", kQueue, std::string(kDecurl) + "=" + changed}).status, 0);
+        return {before, changed};
+    }
 };
 
 TEST_P(PrnctlPortTest, StatusReadAndGet) {
@@ -109,13 +125,11 @@ TEST_P(PrnctlPortTest, SetWritesOnlyTheChangedBlockAndRefusesBadValuesUnsent) {
     }
 }
 
-TEST_P(PrnctlPortTest, ExportImportRoundTripAndDiff) {
+TEST_P(PrnctlPortTest, DiffNamesTheItemsTheFileChanges) {
     auto& printer = AddOne();
-    const std::string first = dir_.File("first.ccfg");
-    RunResult exported = Prnctl({"export", kQueue, first});
-    ASSERT_EQ(exported.status, 0) << exported.err;
-    const std::string bytes = ReadFile(first);
-    EXPECT_EQ(bytes.size(), 753u);
+    const std::string first = ExportTo("first.ccfg");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(ReadFile(first).size(), 753u);
 
     // An unchanged printer: nothing to show, nothing written.
     printer.ClearPackets();
@@ -125,10 +139,8 @@ TEST_P(PrnctlPortTest, ExportImportRoundTripAndDiff) {
     EXPECT_TRUE(BlockWrites(printer).empty());
 
     // The printer changes; diff names the item with both values.
-    const std::string before =
-        Values(Prnctl({"--json", "get", kQueue, kDecurl}).Json().at("printers").at(0)).at(kDecurl);
-    const std::string changed = before == "4" ? "2" : "4";
-    ASSERT_EQ(Prnctl({"set", kQueue, std::string(kDecurl) + "=" + changed}).status, 0);
+    const auto [before, changed] = ChangeDecurl();
+    ASSERT_FALSE(HasFailure());
     printer.ClearPackets();
     RunResult diff = Prnctl({"--json", "diff", kQueue, first});
     ASSERT_EQ(diff.status, 0) << diff.err;
@@ -138,8 +150,17 @@ TEST_P(PrnctlPortTest, ExportImportRoundTripAndDiff) {
     EXPECT_EQ(rows[0].at("printer"), changed);
     EXPECT_EQ(rows[0].at("file"), before);
     EXPECT_TRUE(BlockWrites(printer).empty()) << "diff sends nothing";
+}
 
-    // The import puts the printer back: its export is the first file again.
+// The import puts the printer back: its export is the first file again.
+TEST_P(PrnctlPortTest, ImportPutsThePrinterBack) {
+    auto& printer = AddOne();
+    const std::string first = ExportTo("first.ccfg");
+    ASSERT_FALSE(first.empty());
+    const std::string bytes = ReadFile(first);
+    ChangeDecurl();
+    ASSERT_FALSE(HasFailure());
+    printer.ClearPackets();
     const auto blockBefore = printer.Block(sim::BlockSpace::Setting, kCardSetupCode);
     RunResult imported = Prnctl({"import", kQueue, first});
     ASSERT_EQ(imported.status, 0) << imported.err;
@@ -148,8 +169,11 @@ TEST_P(PrnctlPortTest, ExportImportRoundTripAndDiff) {
     ASSERT_EQ(Prnctl({"export", kQueue, second}).status, 0);
     EXPECT_EQ(ReadFile(second), bytes);
     EXPECT_NE(printer.Block(sim::BlockSpace::Setting, kCardSetupCode), blockBefore);
+}
 
-    // A file that is not a settings file is refused with the window's text.
+// A file that is not a settings file is refused with the window's text.
+TEST_P(PrnctlPortTest, ImportOfAFileThatIsNotASettingsFileIsRefused) {
+    auto& printer = AddOne();
     const std::string junk = dir_.Write("junk.ccfg", "not a settings file");
     printer.ClearPackets();
     RunResult bad = Prnctl({"import", kQueue, junk});
@@ -200,18 +224,20 @@ TEST_F(PrnctlWorld, ServicePasswordFromFileAndEnvironment) {
         return c.size() >= 2 && c[0] == 0x1B && c[1] == 0x49;
     })) << "EscI follows a print position";
 
-    // No source and no terminal: a usage error before the printer is asked.
-    printer.ClearPackets();
-    RunResult none = Prnctl({"read", "--service", kQueue});
-    EXPECT_EQ(none.status, 2);
-    EXPECT_NE(none.err.find("PRNCTL_PASSWORD"), std::string::npos) << none.err;
-    EXPECT_TRUE(Commands(printer).empty());
-
     // No secret ever reaches the output.
     for (const auto* r : {&fromFile, &wrongFile, &fromEnv}) {
         EXPECT_EQ(r->out.find("000000"), std::string::npos);
         EXPECT_EQ(r->err.find("000000"), std::string::npos);
     }
+}
+
+// No password source and no terminal: a usage error before the printer is asked.
+TEST_F(PrnctlWorld, ServiceModeWithoutAPasswordSourceIsAUsageError) {
+    auto& printer = AddPrinter(kQueue, std::nullopt, 1);
+    RunResult none = Prnctl({"read", "--service", kQueue});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("PRNCTL_PASSWORD"), std::string::npos) << none.err;
+    EXPECT_TRUE(Commands(printer).empty());
 }
 
 TEST_F(PrnctlWorld, PasswordChangeWithTheDialogsChecks) {
@@ -307,11 +333,18 @@ TEST_F(PrnctlWorld, FleetWithOnePrinterOffAndOnePrinting) {
     EXPECT_EQ(ReadFile(folder + "/C.ccfg").size(), 753u);
 }
 
-TEST_F(PrnctlWorld, ListAndUsage) {
-    AddPrinter("Usb", std::nullopt, 1);
-    AddPrinter("Lan", "127.0.5.4", std::nullopt);
-    AddQueue("Gone", std::nullopt, 7);
+// A USB and a network printer, and a USB queue whose printer is not there.
+class PrnctlQueuesTest : public PrnctlWorld {
+  protected:
+    void SetUp() override {
+        PrnctlWorld::SetUp();
+        AddPrinter("Usb", std::nullopt, 1);
+        AddPrinter("Lan", "127.0.5.4", std::nullopt);
+        AddQueue("Gone", std::nullopt, 7);
+    }
+};
 
+TEST_F(PrnctlQueuesTest, ListNamesEachQueueWithItsPort) {
     RunResult list = Prnctl({"--json", "list"});
     ASSERT_EQ(list.status, 0) << list.err;
     std::map<std::string, nlohmann::json> byName;
@@ -323,12 +356,16 @@ TEST_F(PrnctlWorld, ListAndUsage) {
     EXPECT_EQ(byName.at("Gone").at("usable"), false);
     RunResult table = Prnctl({"list"});
     EXPECT_NE(table.out.find("127.0.5.4"), std::string::npos) << table.out;
+}
 
-    // A queue that cannot be used fails with the reason, before any transfer.
+// A queue that cannot be used fails with the reason, before any transfer.
+TEST_F(PrnctlQueuesTest, UnusableQueueFailsWithTheReason) {
     RunResult gone = Prnctl({"status", "Gone"});
     EXPECT_EQ(gone.status, 1);
     EXPECT_NE(gone.err.find("no USB printer is connected"), std::string::npos) << gone.err;
+}
 
+TEST_F(PrnctlQueuesTest, UsageErrorsAndHelpExitCodes) {
     struct Usage {
         std::vector<std::string> args;
         int status;
@@ -351,8 +388,10 @@ TEST_F(PrnctlWorld, ListAndUsage) {
         EXPECT_EQ(Prnctl(c.args).status, c.status);
     }
     EXPECT_NE(Prnctl({"read", "--help"}).out.find("--category"), std::string::npos);
+}
 
-    // items: every name of the mode, the same the read uses.
+// items: every name of the mode, the same the read uses.
+TEST_F(PrnctlQueuesTest, ItemsNamesEveryItemOfTheMode) {
     RunResult items = Prnctl({"items"});
     EXPECT_NE(items.out.find(std::string(kDecurl) + "\n"), std::string::npos);
     EXPECT_NE(items.out.find("Card Type Config/Card Type[1]\n"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <thread>
 
 #include "sim/module_protocol.h"
@@ -225,29 +226,35 @@ TEST_F(SimPrinterTest, AcceptedRestoreRepliesThenRestarts) {
     EXPECT_EQ(p.Mode(), 2);
 }
 
-TEST_F(SimPrinterTest, StayAwayUntilCleared) {
-    SimConfig c = Tcp("127.0.0.2");
-    c.stay_away = true;
-    c.restart_ms = 50;
-    SimPrinter p(c);
-    ASSERT_TRUE(p.Start());
-    p.Restart();
-    ASSERT_TRUE(p.WaitOnline(false, kWait));
-    EXPECT_FALSE(p.WaitOnline(true, 500ms));
-    p.SetStayAway(false);
-    EXPECT_TRUE(p.WaitOnline(true, kWait));
+class StayAwayTest : public SimPrinterTest {
+  protected:
+    // Starts a printer that stays away after a restart, restarts it and
+    // waits until it has gone; null when a step failed.
+    std::unique_ptr<SimPrinter> GoneAfterRestart(const std::string& address, int restartMs) {
+        SimConfig c = Tcp(address);
+        c.stay_away = true;
+        c.restart_ms = restartMs;
+        auto p = std::make_unique<SimPrinter>(c);
+        if (!p->Start()) return nullptr;
+        p->Restart();
+        if (!p->WaitOnline(false, kWait)) return nullptr;
+        return p;
+    }
+};
+
+TEST_F(StayAwayTest, UntilCleared) {
+    auto p = GoneAfterRestart("127.0.0.2", 50);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->WaitOnline(true, 500ms));
+    p->SetStayAway(false);
+    EXPECT_TRUE(p->WaitOnline(true, kWait));
 }
 
-TEST_F(SimPrinterTest, StopWhileStayingAway) {
-    SimConfig c = Tcp("127.0.0.3");
-    c.stay_away = true;
-    c.restart_ms = 0;
-    SimPrinter p(c);
-    ASSERT_TRUE(p.Start());
-    p.Restart();
-    ASSERT_TRUE(p.WaitOnline(false, kWait));
-    p.Stop();
-    EXPECT_FALSE(p.Online());
+TEST_F(StayAwayTest, StopWhileStayingAway) {
+    auto p = GoneAfterRestart("127.0.0.3", 0);
+    ASSERT_TRUE(p);
+    p->Stop();
+    EXPECT_FALSE(p->Online());
 }
 
 TEST_F(SimPrinterTest, StopEndsOpenConnectionsAndPendingDelays) {

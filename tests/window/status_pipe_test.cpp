@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "operations/control_ids.h"
 #include "platform/pipe.h"
 #include "platform/utf.h"
 #include "tests/operations/fake_window.h"
@@ -107,8 +108,8 @@ TEST_F(StatusPipeTest, EndPrintJobResumesAndForgetsTheValues) {
     EXPECT_FALSE(state_.ValuesValid());
     EXPECT_TRUE(state_.JobEndEvent.IsSet());
     // Write and Export Config stay off until the next successful read.
-    EXPECT_EQ(window_.Enabled(1004), std::optional<bool>(false));
-    EXPECT_EQ(window_.Enabled(1005), std::optional<bool>(true));
+    EXPECT_EQ(window_.Enabled(ctl::Write), std::optional<bool>(false));
+    EXPECT_EQ(window_.Enabled(ctl::Read), std::optional<bool>(true));
 }
 
 TEST_F(StatusPipeTest, StartPrintJobIsAcknowledgedOnceThePauseHasTheLock) {

@@ -38,56 +38,49 @@ TEST(StatusField, ReadsLikeTheDriverWritesIt) {
             << std::string(c.field.begin(), c.field.end());
 }
 
-class StatusUpdate : public ::testing::Test {
-  protected:
-    test::ScopedEnv data_{"PRNSETUP_DATA_DIR", std::string(PRN_SOURCE_DIR "/data")};
-    StatusTexts texts_{"old head", "old heater", "old main", "old sub"};
-};
-
-TEST_F(StatusUpdate, FiveFieldsSetAllFourTexts) {
-    // 1157627904 is 0x45000000: the error field defers to the warning field.
-    ApplyStatusUpdate(u"UpdateStatus/0x4D000201/1157627904/0x57000001/3550/12000/", texts_);
-    EXPECT_EQ(texts_.mainStatus, "Ready to print");
-    EXPECT_EQ(texts_.subStatus, "Ribbon near end");
-    EXPECT_EQ(texts_.headTemp, "35.50");
-    EXPECT_EQ(texts_.heaterTemp, "120.00");
-}
-
-TEST_F(StatusUpdate, ErrorFieldShownWhenItIsAnError) {
-    ApplyStatusUpdate(u"UpdateStatus/0x4D000201/0x45008001/0x57000001/0/5/tail", texts_);
-    EXPECT_EQ(texts_.subStatus, "Cover open");
-    EXPECT_EQ(texts_.headTemp, "0.00");
-    EXPECT_EQ(texts_.heaterTemp, "0.05");
-}
-
-TEST_F(StatusUpdate, UnknownCodesGiveEmptyTexts) {
-    ApplyStatusUpdate(u"UpdateStatus/65537/7/0/1/2/", texts_);
-    EXPECT_EQ(texts_.mainStatus, "");
-    EXPECT_EQ(texts_.subStatus, "");
-}
-
-TEST_F(StatusUpdate, TruncatedUpdateKeepsWhatCameBefore) {
-    // No slash after the second field: only the main status changes.
-    ApplyStatusUpdate(u"UpdateStatus/0x4D000301/0x45008001", texts_);
-    EXPECT_EQ(texts_.mainStatus, "Printing");
-    EXPECT_EQ(texts_.subStatus, "old sub");
-    EXPECT_EQ(texts_.headTemp, "old head");
-    EXPECT_EQ(texts_.heaterTemp, "old heater");
-
-    // Four fields: everything but the heater roller.
-    ApplyStatusUpdate(u"UpdateStatus/0x4D000201/0x45008002/0/2000/", texts_);
-    EXPECT_EQ(texts_.subStatus, "Card hopper empty");
-    EXPECT_EQ(texts_.headTemp, "20.00");
-    EXPECT_EQ(texts_.heaterTemp, "old heater");
-}
-
-TEST_F(StatusUpdate, SeparatorIsNotExamined) {
-    ApplyStatusUpdate(u"UpdateStatus#0x4D000201/0/0/100/200/", texts_);
-    EXPECT_EQ(texts_.mainStatus, "Ready to print");
-    EXPECT_EQ(texts_.heaterTemp, "2.00");
-    StatusTexts untouched = texts_;
-    ApplyStatusUpdate(u"UpdateStatus", texts_);
-    EXPECT_EQ(texts_.mainStatus, untouched.mainStatus);
+// Each update applied to the same old texts; a text the update does not
+// reach keeps its old value.
+TEST(StatusUpdate, TextsAnUpdateLeaves) {
+    struct Case {
+        const char* name;
+        std::u16string update;
+        StatusTexts expected;  // head, heater, main, sub
+    };
+    const Case cases[] = {
+        // 1157627904 is 0x45000000: the error field defers to the warning field.
+        {"five fields set all four texts",
+         u"UpdateStatus/0x4D000201/1157627904/0x57000001/3550/12000/",
+         {"35.50", "120.00", "Ready to print", "Ribbon near end"}},
+        {"the error field shows when it is an error",
+         u"UpdateStatus/0x4D000201/0x45008001/0x57000001/0/5/tail",
+         {"0.00", "0.05", "Ready to print", "Cover open"}},
+        {"unknown codes give empty texts",
+         u"UpdateStatus/65537/7/0/1/2/",
+         {"0.01", "0.02", "", ""}},
+        // No slash after the second field: only the main status changes.
+        {"two fields",
+         u"UpdateStatus/0x4D000301/0x45008001",
+         {"old head", "old heater", "Printing", "old sub"}},
+        {"four fields: everything but the heater roller",
+         u"UpdateStatus/0x4D000201/0x45008002/0/2000/",
+         {"20.00", "old heater", "Ready to print", "Card hopper empty"}},
+        {"the separator is not examined",
+         u"UpdateStatus#0x4D000201/0/0/100/200/",
+         {"1.00", "2.00", "Ready to print", ""}},
+        {"the name alone changes nothing",
+         u"UpdateStatus",
+         {"old head", "old heater", "old main", "old sub"}},
+    };
+    test::ScopedEnv data{"PRNSETUP_DATA_DIR", std::string(PRN_SOURCE_DIR "/data")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusTexts texts{"old head", "old heater", "old main", "old sub"};
+        ApplyStatusUpdate(c.update, texts);
+        EXPECT_EQ(texts.headTemp, c.expected.headTemp);
+        EXPECT_EQ(texts.heaterTemp, c.expected.heaterTemp);
+        EXPECT_EQ(texts.mainStatus, c.expected.mainStatus);
+        EXPECT_EQ(texts.subStatus, c.expected.subStatus);
+    }
 }
 
 }  // namespace

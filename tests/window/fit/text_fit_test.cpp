@@ -14,6 +14,7 @@
 
 #include "fwloader/dialog/fwloader_dlg.h"
 #include "link/context.h"
+#include "operations/control_ids.h"
 #include "qtcommon/layout_fonts.h"
 #include "sim/sim_printer.h"
 #include "window/dialog/edit_list_ctrl.h"
@@ -77,7 +78,10 @@ class TextFitTest : public QObject {
         QVERIFY(Idle(dlg));
         // The status texts are in place: the longest ones the window shows.
         QVERIFY(QTest::qWaitFor(
-            [&] { return !static_cast<QLineEdit*>(dlg.Control(1029))->text().isEmpty(); }, 5000));
+            [&] {
+                return !static_cast<QLineEdit*>(dlg.Control(ctl::MainStatus))->text().isEmpty();
+            },
+            5000));
         QStringList faults = VisitCategories(dlg);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 
@@ -91,7 +95,7 @@ class TextFitTest : public QObject {
             test::ClickLater(verify->findChild<QPushButton*>(QStringLiteral("ok")));
             return true;
         };
-        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        static_cast<QRadioButton*>(dlg.Control(ctl::ServerMode))->click();
         QVERIFY(QTest::qWaitFor([&] { return dlg.State().ServerMode(); }, 10000));
         QVERIFY(Idle(dlg));
         faults = VisitCategories(dlg);

@@ -22,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "operations/control_ids.h"
@@ -32,6 +33,7 @@
 #include "tests/support/run_program.h"
 #include "window/dialog/edit_list_ctrl.h"
 #include "window/dialog/password_dlgs.h"
+#include "window/layout.h"
 #include "window/status_pipe.h"
 #include "window/texts.h"
 #include "window_world.h"
@@ -46,6 +48,7 @@ class PrnSetupDlgTest : public QObject {
   private:
     std::unique_ptr<test::WindowWorld> world_;
     std::unique_ptr<CPrnSetupDlg> dlg_;
+    int passwordShown_ = 0;
 
     // Slowed replies must stay well inside the USB step limits even on a
     // loaded machine (sanitizers), or a step times out and the test sees a
@@ -79,6 +82,60 @@ class PrnSetupDlgTest : public QObject {
                            1 + (dlg_->State().CharsRunning.load() ? 1 : 0);
             },
             10000);
+    }
+    // Opens the USB queue's window and switches it to Server Mode with the
+    // right password; true once it is there and idle.
+    bool OpenInServerMode(ModalDriver& driver) {
+        Open(test::kUsbQueue);
+        if (!WaitForRead()) return false;
+        passwordShown_ = 0;
+        driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &passwordShown_);
+        static_cast<QRadioButton*>(dlg_->Control(ctl::ServerMode))->click();
+        return passwordShown_ == 1 && dlg_->State().ServerMode() && WaitIdle();
+    }
+    // Opens the USB queue's window on "Printer Setup", read and idle.
+    bool OpenOnPrinterSetup() {
+        Open(test::kUsbQueue);
+        if (!WaitForRead()) return false;
+        ClickTreeItem(Category("Printer Setup"));
+        return WaitIdle();
+    }
+    // A "Delay Power Down" value other than the one the list shows.
+    QString OtherDelay() {
+        return Cell(RowOf("Delay Power Down"), 1) == QStringLiteral("7") ? QStringLiteral("9")
+                                                                         : QStringLiteral("7");
+    }
+    // Slows every reply to command (only to code, when given) by delayMs.
+    void SlowReplies(sim::Cmd command, int delayMs, std::optional<uint32_t> code = std::nullopt) {
+        sim::FaultRule slow;
+        slow.kind = sim::FaultKind::Delay;
+        slow.command = command;
+        slow.code = code;
+        slow.delay_ms = delayMs;
+        world_->Printer().AddFault(slow);
+    }
+    // Clicks Export Config (chooseConfigFile names the file); "" once the
+    // file is whole and the window idle, else what went wrong.
+    QString ExportThroughTheButton(const QString& path) {
+        QTest::mouseClick(static_cast<QPushButton*>(dlg_->Control(ctl::ExportConfig)),
+                          Qt::LeftButton);
+        // The export runs on a worker (it may have to read blocks first).
+        if (!QTest::qWaitFor([&] { return QFileInfo(path).size() == 753; }, 10000))
+            return QStringLiteral("the file has %1 bytes, not 753").arg(QFileInfo(path).size());
+        if (!WaitIdle()) return QStringLiteral("the window stayed busy after the export");
+        return {};
+    }
+    // Opens the text editor of a row of the current category with two clicks
+    // and types value into it (not yet stored); null when there is no such
+    // row or no editor opened.
+    QLineEdit* TypeInto(const char* label, const QString& value) {
+        const int row = RowOf(label);
+        if (row < 0) return nullptr;
+        ClickCell(row, 1);
+        ClickCell(row, 1);
+        QLineEdit* editor = dlg_->ParamList()->OpenTextEditor();
+        if (editor != nullptr) editor->setText(value);
+        return editor;
     }
     QTreeWidgetItem* Category(const char* name) {
         const auto found = dlg_->CategoryTree()->findItems(QString::fromUtf8(name),
@@ -149,12 +206,17 @@ class PrnSetupDlgTest : public QObject {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Window Printer USB_PrnConfig"));
         QCOMPARE(dlg.ParamList()->columnCount(), 4);
         QCOMPARE(dlg.ParamList()->horizontalHeaderItem(1)->text(), QStringLiteral("Status"));
-        for (int hidden : {1015, 1017, 1018, 1046, 1040, 1042})
+        for (int hidden : {layout::kIdEdsGroup, ctl::UserEds, ctl::FactoryEds, ctl::ClearCleanInfo,
+                           ctl::CharsAbandon, ctl::CharsConfirm})
             QVERIFY2(!dlg.Control(hidden)->isVisible(), qPrintable(QString::number(hidden)));
-        for (int disabled : {1004, 5, 1044, 1045, 1039, 1041, 1043})
+        for (int disabled :
+             {ctl::Write, ctl::ExportConfig, ctl::WritePresentConfig, ctl::WriteAllConfig,
+              ctl::Modify, ctl::CharsPlacement, ctl::CharsVisibility})
             QVERIFY2(!dlg.Control(disabled)->isEnabled(), qPrintable(QString::number(disabled)));
-        QVERIFY(Checked(1014) && !Checked(1016) && Checked(1045));
-        QCOMPARE(static_cast<QComboBox*>(dlg.Control(1043))->currentText(), QStringLiteral("Show"));
+        QVERIFY(Checked(ctl::ClientMode) && !Checked(ctl::ServerMode) &&
+                Checked(ctl::WriteAllConfig));
+        QCOMPARE(static_cast<QComboBox*>(dlg.Control(ctl::CharsVisibility))->currentText(),
+                 QStringLiteral("Show"));
         QCOMPARE(dlg.TreeFont().pixelSize(), 18);
         QVERIFY(dlg.TreeFont().bold());
         QCOMPARE(dlg.ListFont().pixelSize(), 15);
@@ -180,7 +242,7 @@ class PrnSetupDlgTest : public QObject {
             if (p.bytes.size() >= 2 && p.bytes[0] == 0x1C && p.bytes[1] == 0x72) ++reads;
         QVERIFY2(reads >= 10, qPrintable(QString::number(reads)));
         QVERIFY(!Cell(RowOf("Total Count"), 1).isEmpty());
-        QVERIFY(Enabled(1004));
+        QVERIFY(Enabled(ctl::Write));
         QVERIFY(driver.messages.isEmpty());
     }
 
@@ -199,7 +261,7 @@ class PrnSetupDlgTest : public QObject {
         QCOMPARE(Cell(RowOf("Decurl Time(Front)"), 3), QStringLiteral("R&W"));
         // Selecting a row shows its description.
         ClickCell(0, 0);
-        QVERIFY(Text(1003).startsWith(QStringLiteral("Card Type:\n\n  ")));
+        QVERIFY(Text(ctl::Description).startsWith(QStringLiteral("Card Type:\n\n  ")));
     }
 
     void exportThenImportThroughTheButtons() {
@@ -213,21 +275,34 @@ class PrnSetupDlgTest : public QObject {
             asked.append(save);
             return path;
         };
-        QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(5)), Qt::LeftButton);
-        // The export runs on a worker (it may have to read blocks first).
-        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), qint64(753), 10000);
-        QVERIFY(WaitIdle());
+        const QString exported = ExportThroughTheButton(path);
+        QVERIFY2(exported.isEmpty(), qPrintable(exported));
         QTRY_COMPARE_WITH_TIMEOUT(dlg.ActivityLine()->text(), QString::fromUtf8(wtext::kExported),
                                   5000);
-        QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(4)), Qt::LeftButton);
+        QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(ctl::ImportConfig)),
+                          Qt::LeftButton);
         QCOMPARE(dlg.ActivityLine()->text(), QString::fromUtf8(wtext::kImported));
         QCOMPARE(asked, (QList<bool>{true, false}));
         QVERIFY(dlg.State().ConfigImported.load());
-        QCOMPARE(Text(1037), path);
-        QVERIFY(Enabled(1044) && Enabled(1045));
+        QCOMPARE(Text(ctl::ImportedFile), path);
+        QVERIFY(Enabled(ctl::WritePresentConfig) && Enabled(ctl::WriteAllConfig));
         QVERIFY(driver.messages.isEmpty());
-        // While the import is pending, choosing a category reads no block (the
-        // status monitor goes on polling).
+    }
+
+    // While an import is pending, choosing a category reads no block (the
+    // status monitor goes on polling).
+    void pendingImportReadsNoBlock() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ccfg"));
+        dlg.chooseConfigFile = [&](bool) { return path; };
+        const QString exported = ExportThroughTheButton(path);
+        QVERIFY2(exported.isEmpty(), qPrintable(exported));
+        QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(ctl::ImportConfig)),
+                          Qt::LeftButton);
+        QVERIFY(dlg.State().ConfigImported.load());
         world_->Printer().ClearPackets();
         ClickTreeItem(Category("Card Setup"));
         QTest::qWait(300);
@@ -240,20 +315,14 @@ class PrnSetupDlgTest : public QObject {
     // then Export Config at once. The file holds the printer's bytes.
     void exportAfterAModeSwitchHoldsThePrinterBytes() {
         ModalDriver driver;
-        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
-        QVERIFY(WaitForRead());
-        int shown = 0;
-        driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
-        static_cast<QRadioButton*>(dlg.Control(1016))->click();
-        QVERIFY(dlg.State().ServerMode());
-        QVERIFY(WaitIdle());
-        static_cast<QRadioButton*>(dlg.Control(1014))->click();
+        QVERIFY(OpenInServerMode(driver));
+        CPrnSetupDlg& dlg = *dlg_;
+        static_cast<QRadioButton*>(dlg.Control(ctl::ClientMode))->click();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("after-switch.ccfg"));
         dlg.chooseConfigFile = [&](bool) { return path; };
-        QTest::mouseClick(static_cast<QPushButton*>(dlg.Control(5)), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path).size(), qint64(753), 10000);
-        QVERIFY(WaitIdle());
+        const QString exported = ExportThroughTheButton(path);
+        QVERIFY2(exported.isEmpty(), qPrintable(exported));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -267,8 +336,8 @@ class PrnSetupDlgTest : public QObject {
     }
 
     // A slow read shows the busy cursor and its name on the activity line,
-    // which moves nothing; a write that went through says so there.
-    void busyWhileReadingAndDoneAfterWriting() {
+    // which moves nothing.
+    void busyWhileReading() {
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kUsbQueue, UsbLimits::Wide);
         QVERIFY(WaitForRead());
@@ -276,12 +345,8 @@ class PrnSetupDlgTest : public QObject {
         QCOMPARE(dlg.cursor().shape(), Qt::ArrowCursor);
         const QRect line = dlg.ActivityLine()->geometry();
         const QRect list = dlg.ParamList()->geometry();
-        sim::FaultRule slow;
-        slow.kind = sim::FaultKind::Delay;
-        slow.command = sim::Cmd::ReadBlock;
-        slow.delay_ms = 150;
-        world_->Printer().AddFault(slow);
-        static_cast<QPushButton*>(dlg.Control(1005))->click();
+        SlowReplies(sim::Cmd::ReadBlock, 150);
+        static_cast<QPushButton*>(dlg.Control(ctl::Read))->click();
         QVERIFY(QTest::qWaitFor([&] { return dlg.State().ReadBusy.load(); }, 5000));
         QVERIFY(QTest::qWaitFor(
             [&] { return dlg.ActivityLine()->text() == QString::fromUtf8(wtext::kReading); },
@@ -293,18 +358,15 @@ class PrnSetupDlgTest : public QObject {
         world_->Printer().ClearFaults();
         QVERIFY(QTest::qWaitFor([&] { return dlg.ActivityLine()->text().isEmpty(); }, 5000));
         QCOMPARE(dlg.cursor().shape(), Qt::ArrowCursor);
+    }
 
-        ClickTreeItem(Category("Printer Setup"));
-        QVERIFY(WaitIdle());
-        const QString delay = Cell(RowOf("Delay Power Down"), 1) == QStringLiteral("7")
-                                  ? QStringLiteral("9")
-                                  : QStringLiteral("7");
-        const int row = RowOf("Delay Power Down");
-        ClickCell(row, 1);
-        ClickCell(row, 1);
-        QVERIFY(dlg.ParamList()->OpenTextEditor() != nullptr);
-        dlg.ParamList()->OpenTextEditor()->setText(delay);
-        static_cast<QPushButton*>(dlg.Control(1004))->click();
+    // A write that went through says so on the activity line.
+    void activityLineSaysWrittenAfterAWrite() {
+        ModalDriver driver;
+        QVERIFY(OpenOnPrinterSetup());
+        CPrnSetupDlg& dlg = *dlg_;
+        QVERIFY(TypeInto("Delay Power Down", OtherDelay()) != nullptr);
+        static_cast<QPushButton*>(dlg.Control(ctl::Write))->click();
         QVERIFY(QTest::qWaitFor(
             [&] { return dlg.ActivityLine()->text() == QString::fromUtf8(wtext::kWritten); },
             15000));
@@ -319,7 +381,7 @@ class PrnSetupDlgTest : public QObject {
         QVERIFY(WaitForRead());
         QTreeWidgetItem* before = dlg.CategoryTree()->currentItem();
         for (QWidget* target :
-             {static_cast<QWidget*>(&dlg), dlg.Control(1005),
+             {static_cast<QWidget*>(&dlg), dlg.Control(ctl::Read),
               static_cast<QWidget*>(dlg.ParamList()), static_cast<QWidget*>(dlg.CategoryTree())}) {
             QTest::keyClick(target, Qt::Key_Escape);
             QTest::keyClick(target, Qt::Key_Return);
@@ -334,19 +396,14 @@ class PrnSetupDlgTest : public QObject {
         QCOMPARE(dlg.CategoryTree()->currentItem(), before);
     }
 
-    void clickingTheTreeWhileEditingStoresTheText() {
+    void textEditorTakesEnterNotEscape() {
         ModalDriver driver;
-        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
-        QVERIFY(WaitForRead());
-        ClickTreeItem(Category("Printer Setup"));
-        QVERIFY(WaitIdle());
+        QVERIFY(OpenOnPrinterSetup());
+        CPrnSetupDlg& dlg = *dlg_;
         const int row = RowOf("Delay Power Down");
         QVERIFY(row >= 0);
-        ClickCell(row, 1);
-        ClickCell(row, 1);
-        QLineEdit* editor = dlg.ParamList()->OpenTextEditor();
+        QLineEdit* editor = TypeInto("Delay Power Down", QStringLiteral("17"));
         QVERIFY(editor != nullptr);
-        editor->setText(QStringLiteral("17"));
         // Escape in the editor does nothing; Enter stores the text (and
         // never closes the window).
         QTest::keyClick(editor, Qt::Key_Escape);
@@ -357,13 +414,26 @@ class PrnSetupDlgTest : public QObject {
         QVERIFY(dlg.isVisible());
         // The row is still the list's: one click opens the editor again.
         ClickCell(row, 1);
-        editor = dlg.ParamList()->OpenTextEditor();
-        QVERIFY(editor != nullptr);
-        editor->setText(QStringLiteral("18"));
+        QVERIFY(dlg.ParamList()->OpenTextEditor() != nullptr);
+    }
+
+    void clickingTheTreeWhileEditingStoresTheText() {
+        ModalDriver driver;
+        QVERIFY(OpenOnPrinterSetup());
+        CPrnSetupDlg& dlg = *dlg_;
+        const int row = RowOf("Delay Power Down");
+        QVERIFY(row >= 0);
+        QVERIFY(TypeInto("Delay Power Down", QStringLiteral("18")) != nullptr);
         ClickTreeItem(Category("Printer Setup"));
         QVERIFY(dlg.ParamList()->OpenTextEditor() == nullptr);
         QCOMPARE(Cell(row, 1), QStringLiteral("18"));
-        // A choice editor takes Enter too.
+    }
+
+    // A choice editor takes Enter, as a text editor does.
+    void choiceEditorTakesEnter() {
+        ModalDriver driver;
+        QVERIFY(OpenOnPrinterSetup());
+        CPrnSetupDlg& dlg = *dlg_;
         QComboBox* box = nullptr;
         int choice = 0;
         for (; choice < dlg.ParamList()->rowCount() && box == nullptr; ++choice) {
@@ -391,12 +461,18 @@ class PrnSetupDlgTest : public QObject {
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
         QVERIFY(WaitForRead());
-        QVERIFY(QTest::qWaitFor([&] { return Enabled(1004) && Enabled(1034); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return Enabled(ctl::Write) && Enabled(ctl::Refresh); }, 5000));
         dlg.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QSet<QWidget*> expected;
-        for (int id : {1000, 1002, 1025, 1027, 1029, 1030, 1034, 1038, 1003, 1037,
-                       1014, 1016, 1005, 1004, 1044, 1045, 3,    4,    5,    2}) {
+        for (int id : {ctl::Tree,           ctl::List,       ctl::HeadTemp,
+                       ctl::HeaterTemp,     ctl::MainStatus, ctl::SubStatus,
+                       ctl::Refresh,        ctl::CharsText,  ctl::Description,
+                       ctl::ImportedFile,   ctl::ClientMode, ctl::ServerMode,
+                       ctl::Read,           ctl::Write,      ctl::WritePresentConfig,
+                       ctl::WriteAllConfig, ctl::RestoreAll, ctl::ImportConfig,
+                       ctl::ExportConfig,   ctl::Exit}) {
             QWidget* w = dlg.Control(id);
             auto* radio = qobject_cast<QRadioButton*>(w);
             if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
@@ -433,23 +509,23 @@ class PrnSetupDlgTest : public QObject {
         QVERIFY(WaitForRead());
         int shown = 0;
         driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
-        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        static_cast<QRadioButton*>(dlg.Control(ctl::ServerMode))->click();
         QCOMPARE(shown, 1);
         QVERIFY(dlg.State().ServerMode());
-        QVERIFY(Checked(1016) && !Checked(1014));
+        QVERIFY(Checked(ctl::ServerMode) && !Checked(ctl::ClientMode));
         QCOMPARE(dlg.CategoryTree()->topLevelItemCount(), 8);
         QCOMPARE(dlg.CategoryTree()->currentItem(), Category("Print Pos Set"));
         QVERIFY(WaitIdle());
         QVERIFY(dlg.State().ValuesValid());
         // Clicking the selected mode again does nothing.
-        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        static_cast<QRadioButton*>(dlg.Control(ctl::ServerMode))->click();
         QCOMPARE(shown, 1);
         // Back to Client Mode.
-        static_cast<QRadioButton*>(dlg.Control(1014))->click();
+        static_cast<QRadioButton*>(dlg.Control(ctl::ClientMode))->click();
         QVERIFY(!dlg.State().ServerMode());
         QCOMPARE(dlg.CategoryTree()->topLevelItemCount(), 9);
         QCOMPARE(dlg.CategoryTree()->currentItem(), Category("Printer Info"));
-        QVERIFY(!Enabled(1039));
+        QVERIFY(!Enabled(ctl::Modify));
         QVERIFY(WaitIdle());
     }
 
@@ -457,39 +533,28 @@ class PrnSetupDlgTest : public QObject {
     // a read after the write shows it.
     bool WriteValue(const char* label, const QString& value) {
         const int row = RowOf(label);
-        if (row < 0) return false;
-        ClickCell(row, 1);
-        ClickCell(row, 1);
-        QLineEdit* editor = dlg_->ParamList()->OpenTextEditor();
-        if (editor == nullptr) return false;
-        editor->setText(value);
-        static_cast<QPushButton*>(dlg_->Control(1004))->click();  // Write stores the edit first
+        if (TypeInto(label, value) == nullptr) return false;
+        static_cast<QPushButton*>(dlg_->Control(ctl::Write))
+            ->click();  // Write stores the edit first
         if (Cell(row, 1) != value) return false;
         if (!QTest::qWaitFor([&] { return dlg_->State().Workers.Running() <= 1; }, 15000))
             return false;
         // The write read the category back; read once more to be sure it is
         // the printer's value that shows.
-        static_cast<QPushButton*>(dlg_->Control(1005))->click();
+        static_cast<QPushButton*>(dlg_->Control(ctl::Read))->click();
         return WaitIdle() && QTest::qWaitFor([&] { return Cell(RowOf(label), 1) == value; }, 5000);
     }
 
-    void writesInBothModes() {
+    void writesInClientMode() {
         ModalDriver driver;
-        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
-        QVERIFY(WaitForRead());
-        ClickTreeItem(Category("Printer Setup"));
-        QVERIFY(WaitIdle());
-        const QString delay = Cell(RowOf("Delay Power Down"), 1) == QStringLiteral("7")
-                                  ? QStringLiteral("9")
-                                  : QStringLiteral("7");
-        QVERIFY(WriteValue("Delay Power Down", delay));
+        QVERIFY(OpenOnPrinterSetup());
+        QVERIFY(WriteValue("Delay Power Down", OtherDelay()));
         QVERIFY2(driver.messages.isEmpty(), qPrintable(driver.messages.join(QLatin1Char('|'))));
+    }
 
-        int shown = 0;
-        driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
-        static_cast<QRadioButton*>(dlg.Control(1016))->click();
-        QVERIFY(dlg.State().ServerMode());
-        QVERIFY(WaitIdle());
+    void writesInServerMode() {
+        ModalDriver driver;
+        QVERIFY(OpenInServerMode(driver));
         const QString shift = Cell(RowOf("Yellow Shift VTC(Front)"), 1) == QStringLiteral("3")
                                   ? QStringLiteral("-2")
                                   : QStringLiteral("3");
@@ -497,7 +562,7 @@ class PrnSetupDlgTest : public QObject {
         QVERIFY2(driver.messages.isEmpty(), qPrintable(driver.messages.join(QLatin1Char('|'))));
     }
 
-    void serverModeWithAWrongPasswordOrCancel() {
+    void serverModeWithAWrongPasswordIsRefused() {
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
         QVERIFY(WaitForRead());
@@ -523,19 +588,24 @@ class PrnSetupDlgTest : public QObject {
             }
             return false;
         };
-        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        static_cast<QRadioButton*>(dlg.Control(ctl::ServerMode))->click();
         QVERIFY(typedWrong);
         QVERIFY(driver.messages.contains(
             QStringLiteral("Input a wrong password. Input again please !")));
         QVERIFY(!dlg.State().ServerMode());
-        QVERIFY(Checked(1014) && !Checked(1016));
-        QVERIFY(!Enabled(1018));
+        QVERIFY(Checked(ctl::ClientMode) && !Checked(ctl::ServerMode));
+        QVERIFY(!Enabled(ctl::FactoryEds));
         QCOMPARE(dlg.CategoryTree()->topLevelItemCount(), 9);
+    }
 
-        // Cancel straight away: nothing changes, and the lock is free again.
-        shown = 0;
+    // Cancel straight away: nothing changes, and the lock is free again.
+    void serverModeCancelledChangesNothing() {
+        ModalDriver driver;
+        CPrnSetupDlg& dlg = Open(test::kUsbQueue);
+        QVERIFY(WaitForRead());
+        int shown = 0;
         driver.onModal = AnswerPassword(nullptr, &shown);
-        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        static_cast<QRadioButton*>(dlg.Control(ctl::ServerMode))->click();
         QCOMPARE(shown, 1);
         QVERIFY(!dlg.State().ServerMode());
         QVERIFY(dlg.State().LinkLock.try_lock());
@@ -556,10 +626,10 @@ class PrnSetupDlgTest : public QObject {
         QVERIFY(!dlg.State().ValuesValid());
         int shown = 0;
         driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
-        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        static_cast<QRadioButton*>(dlg.Control(ctl::ServerMode))->click();
         QCOMPARE(shown, 1);
         QVERIFY(!dlg.State().ServerMode());
-        QVERIFY(Checked(1014));
+        QVERIFY(Checked(ctl::ClientMode));
         QCOMPARE(dlg.CategoryTree()->topLevelItemCount(), 9);
         QVERIFY(WaitIdle());
     }
@@ -589,7 +659,8 @@ class PrnSetupDlgTest : public QObject {
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kPrintingQueue);
         QVERIFY(dlg.State().MonitorPaused.load());
-        for (int id : {1005, 1004, 1000, 1002, 3, 1034}) QVERIFY(!Enabled(id));
+        for (int id : {ctl::Read, ctl::Write, ctl::Tree, ctl::List, ctl::RestoreAll, ctl::Refresh})
+            QVERIFY(!Enabled(id));
         QTest::qWait(100);
         // Selecting starts no read while paused.
         QVERIFY(!dlg.State().ReadBusy.load());
@@ -611,7 +682,8 @@ class PrnSetupDlgTest : public QObject {
         };
         // The status monitor's start-up refresh is over once it has enabled
         // the controls after the first read.
-        QVERIFY(QTest::qWaitFor([&] { return Enabled(1004) && Enabled(1034); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return Enabled(ctl::Write) && Enabled(ctl::Refresh); }, 5000));
         QTest::qWait(300);
 
         // A print job: the acknowledgement comes once the window is paused.
@@ -624,34 +696,38 @@ class PrnSetupDlgTest : public QObject {
         QCOMPARE(got, static_cast<int>(kPipeMessageMax));
         QVERIFY(dlg.State().MonitorPaused.load());
         QTest::qWait(300);  // a poll that was under way when the pause came ends
-        for (int id : {1005, 1004, 1000, 1002, 1014, 1016, 3, 1034})
+        for (int id : {ctl::Read, ctl::Write, ctl::Tree, ctl::List, ctl::ClientMode,
+                       ctl::ServerMode, ctl::RestoreAll, ctl::Refresh})
             QVERIFY2(!Enabled(id), qPrintable(QString::number(id)));
 
         // Updates while paused: each shows by itself, without waiting for
         // another message.
         QVERIFY(send(u"UpdateStatus/0x4D000301/1157627904/0x57000001/3550/12000/"));
-        QVERIFY(QTest::qWaitFor([&] { return Text(1025) == QStringLiteral("35.50"); }, 5000));
-        QCOMPARE(Text(1027), QStringLiteral("120.00"));
-        QCOMPARE(Text(1029), QStringLiteral("Printing"));
-        QCOMPARE(Text(1030), QStringLiteral("Ribbon near end"));
+        QVERIFY(
+            QTest::qWaitFor([&] { return Text(ctl::HeadTemp) == QStringLiteral("35.50"); }, 5000));
+        QCOMPARE(Text(ctl::HeaterTemp), QStringLiteral("120.00"));
+        QCOMPARE(Text(ctl::MainStatus), QStringLiteral("Printing"));
+        QCOMPARE(Text(ctl::SubStatus), QStringLiteral("Ribbon near end"));
         QVERIFY(send(u"UpdateStatus/0x4D000201/0x45008001/0/100/200"));
-        QVERIFY(QTest::qWaitFor([&] { return Text(1025) == QStringLiteral("1.00"); }, 5000));
-        QCOMPARE(Text(1027), QStringLiteral("120.00"));
-        QCOMPARE(Text(1030), QStringLiteral("Cover open"));
-        QVERIFY(!Enabled(1005));
+        QVERIFY(
+            QTest::qWaitFor([&] { return Text(ctl::HeadTemp) == QStringLiteral("1.00"); }, 5000));
+        QCOMPARE(Text(ctl::HeaterTemp), QStringLiteral("120.00"));
+        QCOMPARE(Text(ctl::SubStatus), QStringLiteral("Cover open"));
+        QVERIFY(!Enabled(ctl::Read));
 
         // The job ends: controls back, Write waits for the next read.
         QVERIFY(send(u"EndPrintJob"));
-        QVERIFY(QTest::qWaitFor([&] { return Enabled(1005); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return Enabled(ctl::Read); }, 5000));
         // The resume refresh shows the last update (its fifth field had no
         // slash: the heater roller kept its text).
-        QCOMPARE(Text(1025), QStringLiteral("1.00"));
-        QCOMPARE(Text(1027), QStringLiteral("120.00"));
-        QCOMPARE(Text(1030), QStringLiteral("Cover open"));
+        QCOMPARE(Text(ctl::HeadTemp), QStringLiteral("1.00"));
+        QCOMPARE(Text(ctl::HeaterTemp), QStringLiteral("120.00"));
+        QCOMPARE(Text(ctl::SubStatus), QStringLiteral("Cover open"));
         QVERIFY(!dlg.State().MonitorPaused.load());
-        QVERIFY(Enabled(1000) && Enabled(1002) && Enabled(3) && Enabled(2));
-        QVERIFY(!Enabled(1004));
-        QVERIFY(!Enabled(5));
+        QVERIFY(Enabled(ctl::Tree) && Enabled(ctl::List) && Enabled(ctl::RestoreAll) &&
+                Enabled(ctl::Exit));
+        QVERIFY(!Enabled(ctl::Write));
+        QVERIFY(!Enabled(ctl::ExportConfig));
         QVERIFY(!dlg.State().ValuesValid());
     }
 
@@ -673,7 +749,8 @@ class PrnSetupDlgTest : public QObject {
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
         QVERIFY(WaitForRead());
-        QVERIFY(QTest::qWaitFor([&] { return Enabled(1004) && Enabled(1034); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return Enabled(ctl::Write) && Enabled(ctl::Refresh); }, 5000));
         // The window thread keeps serving while pipe-send waits for it.
         auto pipeSend = [&](const char* message) {
             auto run = std::async(std::launch::async, [&, message] {
@@ -691,11 +768,13 @@ class PrnSetupDlgTest : public QObject {
         QVERIFY(dlg.State().MonitorPaused.load());
         QCOMPARE(pipeSend("UpdateStatus/0x4D000301/1157627904/0x57000001/4200/9000/").exitCode, 0);
         QCOMPARE(pipeSend("EndPrintJob").exitCode, 0);
-        QVERIFY(QTest::qWaitFor([&] { return Enabled(1005); }, 5000));
-        QCOMPARE(Text(1025), QStringLiteral("42.00"));
-        QCOMPARE(Text(1027), QStringLiteral("90.00"));
+        QVERIFY(QTest::qWaitFor([&] { return Enabled(ctl::Read); }, 5000));
+        QCOMPARE(Text(ctl::HeadTemp), QStringLiteral("42.00"));
+        QCOMPARE(Text(ctl::HeaterTemp), QStringLiteral("90.00"));
+    }
 
-        // A queue without a window: a clear failure, not a hang.
+    // pipe-send to a queue without a window: a clear failure, not a hang.
+    void pipeSendWithoutAWindowFails() {
         const test::ProgramRun none = test::RunProgram(
             PRN_BINARY_DIR "/window/pipe-send",
             {"--dir", world_->PipeDir(), "--wait", "200", "No Such Queue", "EndPrintJob"}, {});
@@ -709,15 +788,11 @@ class PrnSetupDlgTest : public QObject {
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kUsbQueue, UsbLimits::Wide);
         QVERIFY(WaitForRead());
-        QVERIFY(QTest::qWaitFor([&] { return Enabled(1004) && Enabled(1034); }, 5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return Enabled(ctl::Write) && Enabled(ctl::Refresh); }, 5000));
         // A password read that timed out would leave the dialog open behind
         // its message, and the test waiting for it (hence the wide limits).
-        sim::FaultRule slow;
-        slow.kind = sim::FaultKind::Delay;
-        slow.command = sim::Cmd::ReadItem;
-        slow.code = 0x82;
-        slow.delay_ms = 300;
-        world_->Printer().AddFault(slow);
+        SlowReplies(sim::Cmd::ReadItem, 300, 0x82);
 
         std::unique_ptr<PipeClient> job;
         std::array<uint8_t, kPipeMessageMax> ack{};
@@ -741,7 +816,7 @@ class PrnSetupDlgTest : public QObject {
         watch.start(5);
         int shown = 0;
         driver.onModal = AnswerPassword(sim::kDefaultServicePassword, &shown);
-        static_cast<QRadioButton*>(dlg.Control(1016))->click();
+        static_cast<QRadioButton*>(dlg.Control(ctl::ServerMode))->click();
         watch.stop();
         QCOMPARE(shown, 1);
         QVERIFY(dlg.State().ServerMode());
@@ -775,7 +850,7 @@ class PrnSetupDlgTest : public QObject {
                  QStringLiteral("Input the new password(6 byte lenght)"));
     }
 
-    void passwordInputErrorsKeepTheDialogOpen() {
+    void passwordChangeInputErrorsKeepTheDialogOpen() {
         ModalDriver driver;
         CChangePasswordDlg change(world_->Services(), test::kUsbQueue);
         change.show();
@@ -800,7 +875,12 @@ class PrnSetupDlgTest : public QObject {
         }
         // Nothing reached the printer.
         QVERIFY(world_->Printer().Packets().empty());
+    }
 
+    // In the verify dialog Enter is OK (an empty password is told) and
+    // Escape cancels.
+    void passwordVerifyTakesEnterAndEscape() {
+        ModalDriver driver;
         CDlgPasswordVerify verify(world_->Services(), test::kUsbQueue);
         verify.show();
         driver.messages.clear();
@@ -859,15 +939,11 @@ class PrnSetupDlgTest : public QObject {
         ModalDriver driver;
         CPrnSetupDlg& dlg = Open(test::kUsbQueue);
         QVERIFY(WaitForRead());
-        sim::FaultRule slow;
-        slow.kind = sim::FaultKind::Delay;
-        slow.command = sim::Cmd::ReadBlock;
-        slow.delay_ms = 150;
-        world_->Printer().AddFault(slow);
-        static_cast<QPushButton*>(dlg.Control(1005))->click();
+        SlowReplies(sim::Cmd::ReadBlock, 150);
+        static_cast<QPushButton*>(dlg.Control(ctl::Read))->click();
         QVERIFY(QTest::qWaitFor([&] { return dlg.State().ReadBusy.load(); }, 5000));
         QVERIFY(dlg.State().StatusRunning.load());
-        static_cast<QPushButton*>(dlg.Control(2))->click();  // Exit
+        static_cast<QPushButton*>(dlg.Control(ctl::Exit))->click();  // Exit
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.State().Workers.Running(), size_t{0});
         QVERIFY(dlg.Pipe()->Ended());
