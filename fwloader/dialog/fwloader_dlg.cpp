@@ -23,11 +23,12 @@
 #include <QToolButton>
 
 #include "fwloader/dialog/assets.h"
-#include "fwloader/dialog/dialog_units.h"
 #include "fwloader/dialog_layout.h"
 #include "fwloader/queue_name.h"
 #include "fwloader/texts.h"
 #include "platform/queue_check.h"
+#include "qtcommon/dialog_units.h"
+#include "qtcommon/layout_fonts.h"
 #include "qtcommon/text_fit.h"
 
 namespace prn {
@@ -52,7 +53,7 @@ CFwLoaderDlg::CFwLoaderDlg(const std::string& queue, const LinkServices& service
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(DialogFont());
+    setFont(DialogFont(fwlayout::kFontFamily, fwlayout::kFontPoints));
     setWindowIcon(FwLoaderIcon());
     background_ = FwLoaderBackground();
 

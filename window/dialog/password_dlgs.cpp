@@ -10,9 +10,10 @@
 
 #include "operations/password.h"
 #include "qtcommon/busy_wait.h"
+#include "qtcommon/dialog_units.h"
+#include "qtcommon/layout_fonts.h"
 #include "qtcommon/text_fit.h"
 #include "qtcommon/window_calls.h"
-#include "window/dialog/dialog_geometry.h"
 #include "window/dialog/message_box.h"
 #include "window/layout.h"
 #include "window/password_input.h"
@@ -26,25 +27,25 @@ QString Q(const char* text) {
 }
 
 QLabel* MakeRightLabel(QWidget* parent, const char* text, const DialogUnits& units,
-                       const layout::Rect& r) {
+                       const DluRect& r) {
     auto* label = new QLabel(Q(text), parent);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label->setWordWrap(true);
-    Place(label, units, r);
+    label->setGeometry(units.ToPixels(r));
     return label;
 }
 
-void MakeButtons(QDialog* dialog, const DialogUnits& units, const layout::Rect& okRect,
-                 const layout::Rect& cancelRect) {
+void MakeButtons(QDialog* dialog, const DialogUnits& units, const DluRect& okRect,
+                 const DluRect& cancelRect) {
     auto* ok = new QPushButton(Q(wtext::kOk), dialog);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
     ok->setAutoDefault(true);
-    Place(ok, units, okRect);
+    ok->setGeometry(units.ToPixels(okRect));
     auto* cancel = new QPushButton(Q(wtext::kCancel), dialog);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setAutoDefault(false);
-    Place(cancel, units, cancelRect);
+    cancel->setGeometry(units.ToPixels(cancelRect));
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
@@ -108,21 +109,21 @@ CChangePasswordDlg::CChangePasswordDlg(const LinkServices& services, std::string
     : QDialog(parent), services_(services), printerName_(std::move(printerName)) {
     setObjectName(QStringLiteral("changePassword"));
     setWindowTitle(Q(wtext::kChangeCaption));
-    setFont(TemplateFont(layout::kPasswordFontPoints));
+    setFont(DialogFont(layout::kFontFamily, layout::kPasswordFontPoints));
     const DialogUnits units(font());
     setFixedSize(units.X(layout::kChangeWidth), units.Y(layout::kChangeHeight));
     MakeRightLabel(this, wtext::kOldLabel, units, layout::kOldLabel);
     oldEdit_ = MakePasswordEdit(this, wtext::kOldCue);
     oldEdit_->setObjectName(QStringLiteral("1021"));
-    Place(oldEdit_, units, layout::kOldEdit);
+    oldEdit_->setGeometry(units.ToPixels(layout::kOldEdit));
     MakeRightLabel(this, wtext::kNewLabel, units, layout::kNewLabel);
     newEdit_ = MakePasswordEdit(this, wtext::kNewCue);
     newEdit_->setObjectName(QStringLiteral("1022"));
-    Place(newEdit_, units, layout::kNewEdit);
+    newEdit_->setGeometry(units.ToPixels(layout::kNewEdit));
     MakeRightLabel(this, wtext::kConfirmLabel, units, layout::kConfirmLabel);
     confirmEdit_ = MakePasswordEdit(this, wtext::kConfirmCue);
     confirmEdit_->setObjectName(QStringLiteral("1024"));
-    Place(confirmEdit_, units, layout::kConfirmEdit);
+    confirmEdit_->setGeometry(units.ToPixels(layout::kConfirmEdit));
     MakeButtons(this, units, layout::kChangeOk, layout::kChangeCancel);
     ShrinkTextsToFit(this);
     oldEdit_->setFocus();
@@ -158,18 +159,18 @@ CDlgPasswordVerify::CDlgPasswordVerify(const LinkServices& services, std::string
     : QDialog(parent), services_(services), printerName_(std::move(printerName)) {
     setObjectName(QStringLiteral("passwordVerify"));
     setWindowTitle(Q(wtext::kVerifyCaption));
-    setFont(TemplateFont(layout::kPasswordFontPoints));
+    setFont(DialogFont(layout::kFontFamily, layout::kPasswordFontPoints));
     const DialogUnits units(font());
     setFixedSize(units.X(layout::kVerifyWidth), units.Y(layout::kVerifyHeight));
     MakeRightLabel(this, wtext::kPasswordLabel, units, layout::kVerifyLabel);
     edit_ = MakePasswordEdit(this, wtext::kPasswordCue);
     edit_->setObjectName(QStringLiteral("1015"));
-    Place(edit_, units, layout::kVerifyEdit);
+    edit_->setGeometry(units.ToPixels(layout::kVerifyEdit));
     link_ = new QLabel(Q(wtext::kLinkFormat).arg(Q(wtext::kChangeLink)), this);
     link_->setObjectName(QStringLiteral("1022"));
     link_->setTextFormat(Qt::RichText);
     link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    Place(link_, units, layout::kVerifyLink);
+    link_->setGeometry(units.ToPixels(layout::kVerifyLink));
     connect(link_, &QLabel::linkActivated, this, &CDlgPasswordVerify::OnChangePassword);
     MakeButtons(this, units, layout::kVerifyOk, layout::kVerifyCancel);
     ShrinkTextsToFit(this);
