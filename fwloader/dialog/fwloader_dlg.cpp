@@ -18,7 +18,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -27,6 +26,7 @@
 #include "fwloader/queue_name.h"
 #include "fwloader/texts.h"
 #include "platform/queue_check.h"
+#include "qtcommon/busy_wait.h"
 #include "qtcommon/dialog_units.h"
 #include "qtcommon/layout_fonts.h"
 #include "qtcommon/text_fit.h"
@@ -70,10 +70,7 @@ CFwLoaderDlg::~CFwLoaderDlg() {
     // anyway, keep serving the worker's calls (they skip the widgets now)
     // until it has ended, so it never waits on a window that is gone.
     closing_ = true;
-    while (!workerDone_) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
+    ServeUntil([this] { return workerDone_.load(); });
     if (worker_.joinable()) worker_.join();
 }
 

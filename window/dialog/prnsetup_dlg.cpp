@@ -13,11 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QTreeWidget>
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "operations/control_ids.h"
 #include "operations/controls.h"
@@ -30,6 +27,7 @@
 #include "operations/status_monitor.h"
 #include "params/text_ids.h"
 #include "platform/queue_check.h"
+#include "qtcommon/busy_wait.h"
 #include "qtcommon/dialog_units.h"
 #include "qtcommon/layout_fonts.h"
 #include "qtcommon/text_fit.h"
@@ -55,8 +53,6 @@ QString Q(const std::string& text) {
 constexpr TextId kChildCategory = 246;
 // FailedBlocks bit of the customer characters.
 constexpr BlockMask kCharsFailedBit = 0x80000000u;
-// How often a waiting window thread looks again (serving calls meanwhile).
-constexpr int kServeSliceMs = 5;
 
 std::string Caption(const std::string& printerName) {
     if (printerName.empty()) return wtext::kCaptionSuffix;
@@ -325,14 +321,6 @@ bool CPrnSetupDlg::OnWindowThread() const {
 
 void CPrnSetupDlg::RunOnWindow(const std::function<void()>& fn) {
     calls_.Run(fn);
-}
-
-void CPrnSetupDlg::ServeUntil(const std::function<bool()>& ready) {
-    while (!ready()) {
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QApplication::sendPostedEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kServeSliceMs));
-    }
 }
 
 QWidget* CPrnSetupDlg::Control(int id) const {
