@@ -49,11 +49,10 @@ QFont LayoutFont(const QString& family, int points) {
 
 QFont DialogFont(const char* templateFace, int points) {
     const QString face = QString::fromUtf8(templateFace);
-    return LayoutFont(
-        face.compare(QString::fromUtf8(kShellDialogFace), Qt::CaseInsensitive) == 0
-            ? DialogFaceFamily()
-            : face,
-        points);
+    return LayoutFont(face.compare(QString::fromUtf8(kShellDialogFace), Qt::CaseInsensitive) == 0
+                          ? DialogFaceFamily()
+                          : face,
+                      points);
 }
 
 QFont DefaultFaceFont(int pixels, bool bold) {
