@@ -3,11 +3,9 @@
 // dialog units (horizontal: a quarter of the dialog font's average character
 // width; vertical: an eighth of its height).
 
-namespace prn::fwlayout {
+#include "qtcommon/dlu_rect.h"
 
-struct DluRect {
-    int x, y, width, height;
-};
+namespace prn::fwlayout {
 
 // Control ids.
 inline constexpr int kIdExit = 2;

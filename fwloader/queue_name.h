@@ -1,17 +1,13 @@
 #pragma once
 // The program's command line is the name of one printer queue.
 
-#include <cstddef>
 #include <string>
 
 namespace prn {
 
-// The longest queue name taken; a longer command line is cut there.
-inline constexpr size_t kMaxQueueNameChars = 259;
-
-// The arguments after the program name joined by single spaces, so that a
-// name with blanks works unquoted, cut after kMaxQueueNameChars characters
-// (never inside a character's UTF-8 sequence).
+// The arguments after the program name joined by single spaces
+// (JoinArguments), cut after kMaxQueueNameChars characters (never inside a
+// character's UTF-8 sequence).
 std::string QueueNameFromArguments(int argc, const char* const* argv);
 
 // The window title: "<queue>_FW Update", or "FW Update" without a queue.

@@ -8,12 +8,14 @@
 #include <thread>
 
 namespace prn {
-namespace {
 
-// How often the waiting window thread looks again.
-constexpr auto kServeSlice = std::chrono::milliseconds(5);
-
-}  // namespace
+void ServeUntil(const std::function<bool()>& ready) {
+    while (!ready()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::sendPostedEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kServeSliceMs));
+    }
+}
 
 void RunWhileBusy(const std::function<void()>& work) {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -22,11 +24,7 @@ void RunWhileBusy(const std::function<void()>& work) {
         work();
         done.store(true);
     });
-    while (!done.load()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QCoreApplication::sendPostedEvents();
-        std::this_thread::sleep_for(kServeSlice);
-    }
+    ServeUntil([&] { return done.load(); });
     worker.join();
     QGuiApplication::restoreOverrideCursor();
 }

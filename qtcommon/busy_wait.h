@@ -8,6 +8,14 @@
 
 namespace prn {
 
+// How often a waiting window thread looks again, serving events meanwhile.
+inline constexpr int kServeSliceMs = 5;
+
+// Call on the window thread. Serves every event but the user's input (so
+// the calls workers post to the window thread run) until ready() is true,
+// looking again every kServeSliceMs.
+void ServeUntil(const std::function<bool()>& ready);
+
 // Call on the window thread. `work` runs on a new thread and is joined
 // before this returns; it reaches widgets only through WindowCalls.
 void RunWhileBusy(const std::function<void()>& work);

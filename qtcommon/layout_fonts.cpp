@@ -12,6 +12,8 @@ constexpr const char* kTahomaFiles[] = {"/usr/share/wine/fonts/tahoma.ttf",
                                         "/usr/share/wine/fonts/tahomabd.ttf"};
 constexpr const char* kTahoma = "Tahoma";
 constexpr const char* kLiberationSans = "Liberation Sans";
+// The face the dialog templates name; a logical face, never installed.
+constexpr const char* kShellDialogFace = "MS Shell Dlg";
 
 bool HasFamily(const QString& family) {
     return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
@@ -42,6 +44,21 @@ QFont LayoutFont(const QString& family, int points) {
     QFont font = QGuiApplication::font();
     font.setFamilies({family, font.family()});
     font.setPointSize(points);
+    return font;
+}
+
+QFont DialogFont(const char* templateFace, int points) {
+    const QString face = QString::fromUtf8(templateFace);
+    return LayoutFont(face.compare(QString::fromUtf8(kShellDialogFace), Qt::CaseInsensitive) == 0
+                          ? DialogFaceFamily()
+                          : face,
+                      points);
+}
+
+QFont DefaultFaceFont(int pixels, bool bold) {
+    QFont font(DefaultFaceFamily());
+    font.setPixelSize(pixels);
+    font.setBold(bold);
     return font;
 }
 

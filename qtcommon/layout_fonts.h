@@ -24,4 +24,12 @@ QString DefaultFaceFamily();
 // A font of `family` at `points`, falling back to the application's face.
 QFont LayoutFont(const QString& family, int points);
 
+// A dialog template's font: the face the template names (its "MS Shell Dlg"
+// is DialogFaceFamily(); another face is asked for by its name) at `points`.
+QFont DialogFont(const char* templateFace, int points);
+
+// The default face at a size in pixels, bold or not: the tree, list and
+// button fonts, which are given in pixels rather than points.
+QFont DefaultFaceFont(int pixels, bool bold);
+
 }  // namespace prn

@@ -5,11 +5,9 @@
 
 #include <array>
 
-namespace prn::layout {
+#include "qtcommon/dlu_rect.h"
 
-struct Rect {
-    int x, y, width, height;
-};
+namespace prn::layout {
 
 enum class Kind {
     Label,
@@ -36,7 +34,7 @@ struct Control {
     int id;
     Kind kind;
     const char* text;
-    Rect rect;
+    DluRect rect;
     unsigned state;
     Font font;
 };
@@ -122,7 +120,7 @@ inline constexpr int kButtonFontPixels = 15;
 
 // The activity line: right of "Parameter List:" (1010), above the list,
 // where it moves nothing (dialog units).
-inline constexpr Rect kActivityRect{178, 88, 135, 10};
+inline constexpr DluRect kActivityRect{178, 88, 135, 10};
 // How long a "done" note stays, in milliseconds.
 inline constexpr int kDoneNoteMs = 4000;
 
@@ -141,23 +139,23 @@ inline constexpr int kFillNarrowColumn = 60;
 inline constexpr int kPasswordFontPoints = 8;
 inline constexpr int kVerifyWidth = 242;
 inline constexpr int kVerifyHeight = 92;
-inline constexpr Rect kVerifyLabel{21, 31, 48, 13};
-inline constexpr Rect kVerifyEdit{74, 29, 143, 17};
-inline constexpr Rect kVerifyLink{75, 51, 70, 11};
-inline constexpr Rect kVerifyOk{45, 67, 62, 18};
-inline constexpr Rect kVerifyCancel{135, 67, 62, 18};
+inline constexpr DluRect kVerifyLabel{21, 31, 48, 13};
+inline constexpr DluRect kVerifyEdit{74, 29, 143, 17};
+inline constexpr DluRect kVerifyLink{75, 51, 70, 11};
+inline constexpr DluRect kVerifyOk{45, 67, 62, 18};
+inline constexpr DluRect kVerifyCancel{135, 67, 62, 18};
 
 // Dialog 404, password change.
 inline constexpr int kChangeWidth = 242;
 inline constexpr int kChangeHeight = 157;
-inline constexpr Rect kOldLabel{7, 31, 71, 13};
-inline constexpr Rect kOldEdit{81, 29, 136, 17};
-inline constexpr Rect kNewLabel{7, 62, 71, 13};
-inline constexpr Rect kNewEdit{81, 60, 136, 17};
-inline constexpr Rect kConfirmLabel{7, 89, 71, 21};
-inline constexpr Rect kConfirmEdit{81, 91, 136, 17};
-inline constexpr Rect kChangeOk{45, 132, 62, 18};
-inline constexpr Rect kChangeCancel{135, 132, 62, 18};
+inline constexpr DluRect kOldLabel{7, 31, 71, 13};
+inline constexpr DluRect kOldEdit{81, 29, 136, 17};
+inline constexpr DluRect kNewLabel{7, 62, 71, 13};
+inline constexpr DluRect kNewEdit{81, 60, 136, 17};
+inline constexpr DluRect kConfirmLabel{7, 89, 71, 21};
+inline constexpr DluRect kConfirmEdit{81, 91, 136, 17};
+inline constexpr DluRect kChangeOk{45, 132, 62, 18};
+inline constexpr DluRect kChangeCancel{135, 132, 62, 18};
 
 // A password is one to six digits; a new one exactly six.
 inline constexpr int kPasswordMaxLength = 6;

@@ -3,16 +3,15 @@
 // queue (none: a chooser of the queues comes first); it shows the updater
 // dialog and exits when the dialog closes.
 
-#include <QApplication>
 #include <string>
+
+#include "qtcommon/program_shell.h"
 
 namespace prn {
 
 class CFwLoaderApp {
   public:
-    // Takes the queue name from argv before Qt sees any of it: Qt gets the
-    // program name alone, so a queue name that looks like one of Qt's own
-    // options ("-style", "-reverse") stays part of the name.
+    // Takes the queue name from argv before Qt sees any of it (ProgramShell).
     CFwLoaderApp(int argc, char** argv);
     CFwLoaderApp(const CFwLoaderApp&) = delete;
     CFwLoaderApp& operator=(const CFwLoaderApp&) = delete;
@@ -23,9 +22,7 @@ class CFwLoaderApp {
 
   private:
     std::string queue_;
-    int qtArgc_ = 1;
-    char* qtArgv_[2];
-    QApplication app_;
+    ProgramShell shell_;
 };
 
 }  // namespace prn

@@ -18,16 +18,17 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
 #include "fwloader/dialog/assets.h"
-#include "fwloader/dialog/dialog_units.h"
 #include "fwloader/dialog_layout.h"
 #include "fwloader/queue_name.h"
 #include "fwloader/texts.h"
 #include "platform/queue_check.h"
+#include "qtcommon/busy_wait.h"
+#include "qtcommon/dialog_units.h"
+#include "qtcommon/layout_fonts.h"
 #include "qtcommon/text_fit.h"
 
 namespace prn {
@@ -53,7 +54,7 @@ CFwLoaderDlg::CFwLoaderDlg(const std::string& queue, const LinkServices& service
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(DialogFont());
+    setFont(DialogFont(fwlayout::kFontFamily, fwlayout::kFontPoints));
     setWindowIcon(FwLoaderIcon());
     background_ = FwLoaderBackground();
 
@@ -70,10 +71,7 @@ CFwLoaderDlg::~CFwLoaderDlg() {
     // anyway, keep serving the worker's calls (they skip the widgets now)
     // until it has ended, so it never waits on a window that is gone.
     closing_ = true;
-    while (!workerDone_) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
+    ServeUntil([this] { return workerDone_.load(); });
     if (worker_.joinable()) worker_.join();
 }
 

@@ -10,9 +10,10 @@
 
 #include "operations/password.h"
 #include "qtcommon/busy_wait.h"
+#include "qtcommon/dialog_units.h"
+#include "qtcommon/layout_fonts.h"
 #include "qtcommon/text_fit.h"
 #include "qtcommon/window_calls.h"
-#include "window/dialog/dialog_geometry.h"
 #include "window/dialog/message_box.h"
 #include "window/layout.h"
 #include "window/password_input.h"
@@ -26,25 +27,25 @@ QString Q(const char* text) {
 }
 
 QLabel* MakeRightLabel(QWidget* parent, const char* text, const DialogUnits& units,
-                       const layout::Rect& r) {
+                       const DluRect& r) {
     auto* label = new QLabel(Q(text), parent);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label->setWordWrap(true);
-    Place(label, units, r);
+    label->setGeometry(units.ToPixels(r));
     return label;
 }
 
-void MakeButtons(QDialog* dialog, const DialogUnits& units, const layout::Rect& okRect,
-                 const layout::Rect& cancelRect) {
+void MakeButtons(QDialog* dialog, const DialogUnits& units, const DluRect& okRect,
+                 const DluRect& cancelRect) {
     auto* ok = new QPushButton(Q(wtext::kOk), dialog);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
     ok->setAutoDefault(true);
-    Place(ok, units, okRect);
+    ok->setGeometry(units.ToPixels(okRect));
     auto* cancel = new QPushButton(Q(wtext::kCancel), dialog);
     cancel->setObjectName(QStringLiteral("cancel"));
     cancel->setAutoDefault(false);
-    Place(cancel, units, cancelRect);
+    cancel->setGeometry(units.ToPixels(cancelRect));
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
@@ -103,26 +104,45 @@ QLineEdit* MakePasswordEdit(QWidget* parent, const char* cue) {
     return edit;
 }
 
+namespace {
+
+// A password dialog's frame: name, caption, the template's font and size.
+// The dialog units of that font, for placing the controls.
+DialogUnits SetUpPasswordDialog(QDialog* dialog, const char* name, const char* caption, int width,
+                                int height) {
+    dialog->setObjectName(QString::fromUtf8(name));
+    dialog->setWindowTitle(Q(caption));
+    dialog->setFont(DialogFont(layout::kFontFamily, layout::kPasswordFontPoints));
+    const DialogUnits units(dialog->font());
+    dialog->setFixedSize(units.ToPixels(width, height));
+    return units;
+}
+
+// One row of a password dialog: the right-aligned label, then the edit
+// named by its control id.
+QLineEdit* MakePasswordRow(QWidget* parent, const DialogUnits& units, const char* label,
+                           const DluRect& labelRect, const char* cue, const char* id,
+                           const DluRect& editRect) {
+    MakeRightLabel(parent, label, units, labelRect);
+    QLineEdit* edit = MakePasswordEdit(parent, cue);
+    edit->setObjectName(QString::fromUtf8(id));
+    edit->setGeometry(units.ToPixels(editRect));
+    return edit;
+}
+
+}  // namespace
+
 CChangePasswordDlg::CChangePasswordDlg(const LinkServices& services, std::string printerName,
                                        QWidget* parent)
     : QDialog(parent), services_(services), printerName_(std::move(printerName)) {
-    setObjectName(QStringLiteral("changePassword"));
-    setWindowTitle(Q(wtext::kChangeCaption));
-    setFont(TemplateFont(layout::kPasswordFontPoints));
-    const DialogUnits units(font());
-    setFixedSize(units.X(layout::kChangeWidth), units.Y(layout::kChangeHeight));
-    MakeRightLabel(this, wtext::kOldLabel, units, layout::kOldLabel);
-    oldEdit_ = MakePasswordEdit(this, wtext::kOldCue);
-    oldEdit_->setObjectName(QStringLiteral("1021"));
-    Place(oldEdit_, units, layout::kOldEdit);
-    MakeRightLabel(this, wtext::kNewLabel, units, layout::kNewLabel);
-    newEdit_ = MakePasswordEdit(this, wtext::kNewCue);
-    newEdit_->setObjectName(QStringLiteral("1022"));
-    Place(newEdit_, units, layout::kNewEdit);
-    MakeRightLabel(this, wtext::kConfirmLabel, units, layout::kConfirmLabel);
-    confirmEdit_ = MakePasswordEdit(this, wtext::kConfirmCue);
-    confirmEdit_->setObjectName(QStringLiteral("1024"));
-    Place(confirmEdit_, units, layout::kConfirmEdit);
+    const DialogUnits units = SetUpPasswordDialog(this, "changePassword", wtext::kChangeCaption,
+                                                  layout::kChangeWidth, layout::kChangeHeight);
+    oldEdit_ = MakePasswordRow(this, units, wtext::kOldLabel, layout::kOldLabel, wtext::kOldCue,
+                               "1021", layout::kOldEdit);
+    newEdit_ = MakePasswordRow(this, units, wtext::kNewLabel, layout::kNewLabel, wtext::kNewCue,
+                               "1022", layout::kNewEdit);
+    confirmEdit_ = MakePasswordRow(this, units, wtext::kConfirmLabel, layout::kConfirmLabel,
+                                   wtext::kConfirmCue, "1024", layout::kConfirmEdit);
     MakeButtons(this, units, layout::kChangeOk, layout::kChangeCancel);
     ShrinkTextsToFit(this);
     oldEdit_->setFocus();
@@ -156,20 +176,15 @@ void CChangePasswordDlg::accept() {
 CDlgPasswordVerify::CDlgPasswordVerify(const LinkServices& services, std::string printerName,
                                        QWidget* parent)
     : QDialog(parent), services_(services), printerName_(std::move(printerName)) {
-    setObjectName(QStringLiteral("passwordVerify"));
-    setWindowTitle(Q(wtext::kVerifyCaption));
-    setFont(TemplateFont(layout::kPasswordFontPoints));
-    const DialogUnits units(font());
-    setFixedSize(units.X(layout::kVerifyWidth), units.Y(layout::kVerifyHeight));
-    MakeRightLabel(this, wtext::kPasswordLabel, units, layout::kVerifyLabel);
-    edit_ = MakePasswordEdit(this, wtext::kPasswordCue);
-    edit_->setObjectName(QStringLiteral("1015"));
-    Place(edit_, units, layout::kVerifyEdit);
+    const DialogUnits units = SetUpPasswordDialog(this, "passwordVerify", wtext::kVerifyCaption,
+                                                  layout::kVerifyWidth, layout::kVerifyHeight);
+    edit_ = MakePasswordRow(this, units, wtext::kPasswordLabel, layout::kVerifyLabel,
+                            wtext::kPasswordCue, "1015", layout::kVerifyEdit);
     link_ = new QLabel(Q(wtext::kLinkFormat).arg(Q(wtext::kChangeLink)), this);
     link_->setObjectName(QStringLiteral("1022"));
     link_->setTextFormat(Qt::RichText);
     link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    Place(link_, units, layout::kVerifyLink);
+    link_->setGeometry(units.ToPixels(layout::kVerifyLink));
     connect(link_, &QLabel::linkActivated, this, &CDlgPasswordVerify::OnChangePassword);
     MakeButtons(this, units, layout::kVerifyOk, layout::kVerifyCancel);
     ShrinkTextsToFit(this);

@@ -3,18 +3,14 @@
 // queue (none: a chooser of the queues comes first); it shows the main
 // window and ends when the window closes.
 
-#include <QApplication>
-#include <string>
-
+#include "qtcommon/program_shell.h"
 #include "window/command_line.h"
 
 namespace prn {
 
 class CPrnSetupApp {
   public:
-    // Takes the queue name from argv before Qt sees any of it: Qt gets the
-    // program name alone, so a queue name that looks like one of Qt's own
-    // options stays part of the name.
+    // Takes the queue name from argv before Qt sees any of it (ProgramShell).
     CPrnSetupApp(int argc, char** argv);
     CPrnSetupApp(const CPrnSetupApp&) = delete;
     CPrnSetupApp& operator=(const CPrnSetupApp&) = delete;
@@ -26,9 +22,7 @@ class CPrnSetupApp {
 
   private:
     PrinterNameResult name_;
-    int qtArgc_ = 1;
-    char* qtArgv_[2];
-    QApplication app_;
+    ProgramShell shell_;
 };
 
 }  // namespace prn

@@ -13,11 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QTreeWidget>
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "operations/control_ids.h"
 #include "operations/controls.h"
@@ -30,10 +27,11 @@
 #include "operations/status_monitor.h"
 #include "params/text_ids.h"
 #include "platform/queue_check.h"
+#include "qtcommon/busy_wait.h"
+#include "qtcommon/dialog_units.h"
 #include "qtcommon/layout_fonts.h"
 #include "qtcommon/text_fit.h"
 #include "window/dialog/assets.h"
-#include "window/dialog/dialog_geometry.h"
 #include "window/dialog/edit_list_ctrl.h"
 #include "window/dialog/message_box.h"
 #include "window/dialog/password_dlgs.h"
@@ -55,8 +53,6 @@ QString Q(const std::string& text) {
 constexpr TextId kChildCategory = 246;
 // FailedBlocks bit of the customer characters.
 constexpr BlockMask kCharsFailedBit = 0x80000000u;
-// How often a waiting window thread looks again (serving calls meanwhile).
-constexpr int kServeSliceMs = 5;
 
 std::string Caption(const std::string& printerName) {
     if (printerName.empty()) return wtext::kCaptionSuffix;
@@ -84,7 +80,7 @@ CPrnSetupDlg::~CPrnSetupDlg() {
 void CPrnSetupDlg::CreateControls() {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(TemplateFont(layout::kMainFontPoints));
+    setFont(DialogFont(layout::kFontFamily, layout::kMainFontPoints));
     const DialogUnits units(font());
     setFixedSize(units.X(layout::kMainWidth), units.Y(layout::kMainHeight));
 
@@ -153,7 +149,7 @@ void CPrnSetupDlg::CreateControls() {
             }
         }
         widget->setObjectName(QString::number(c.id));
-        Place(widget, units, c.rect);
+        widget->setGeometry(units.ToPixels(c.rect));
         // A drop-down list's template height includes its open list; the
         // closed control is one line high.
         if (c.kind == layout::Kind::DropDown)
@@ -166,7 +162,7 @@ void CPrnSetupDlg::CreateControls() {
     activity_ = new QLabel(this);
     activity_->setObjectName(QStringLiteral("activity"));
     activity_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Place(activity_, units, layout::kActivityRect);
+    activity_->setGeometry(units.ToPixels(layout::kActivityRect));
 
     // Group boxes stay behind the controls drawn over them.
     for (const layout::Control& c : layout::kMainControls)
@@ -265,21 +261,16 @@ void CPrnSetupDlg::Initialise() {
     EnableControl(ctl::FactoryEds, false);
     Check(ctl::WriteAllConfig, true);
 
-    listFont_ = QFont(DefaultFaceFamily());
-    listFont_.setPixelSize(layout::kListFontPixels);
+    listFont_ = DefaultFaceFont(layout::kListFontPixels, false);
     list_->setFont(listFont_);
     controls_[layout::kIdDescription]->setFont(listFont_);
     InsertColumns();
 
-    treeFont_ = QFont(DefaultFaceFamily());
-    treeFont_.setPixelSize(layout::kTreeFontPixels);
-    treeFont_.setBold(true);
+    treeFont_ = DefaultFaceFont(layout::kTreeFontPixels, true);
     tree_->setFont(treeFont_);
     RebuildTree();
 
-    buttonFont_ = QFont(DefaultFaceFamily());
-    buttonFont_.setPixelSize(layout::kButtonFontPixels);
-    buttonFont_.setBold(true);
+    buttonFont_ = DefaultFaceFont(layout::kButtonFontPixels, true);
     for (int id :
          {ctl::Exit, ctl::Read, ctl::Write, ctl::RestoreAll, ctl::ImportConfig, ctl::ExportConfig})
         controls_[id]->setFont(buttonFont_);
@@ -330,14 +321,6 @@ bool CPrnSetupDlg::OnWindowThread() const {
 
 void CPrnSetupDlg::RunOnWindow(const std::function<void()>& fn) {
     calls_.Run(fn);
-}
-
-void CPrnSetupDlg::ServeUntil(const std::function<bool()>& ready) {
-    while (!ready()) {
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QApplication::sendPostedEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kServeSliceMs));
-    }
 }
 
 QWidget* CPrnSetupDlg::Control(int id) const {

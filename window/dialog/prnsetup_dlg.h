@@ -98,8 +98,6 @@ class CPrnSetupDlg : public QDialog, public SetupWindow {
     // Thread hand-over.
     bool OnWindowThread() const;
     void RunOnWindow(const std::function<void()>& fn);
-    // Waits, serving the workers' calls, until ready() or the window closes.
-    void ServeUntil(const std::function<bool()>& ready);
     void ServePauses();
     void ReleasePauseWaiters();
 

@@ -1,9 +1,6 @@
-#include "fwloader/dialog/dialog_units.h"
+#include "qtcommon/dialog_units.h"
 
-#include <QApplication>
 #include <QFontMetrics>
-
-#include "qtcommon/layout_fonts.h"
 
 namespace prn {
 namespace {
@@ -14,11 +11,6 @@ int MulDiv(int a, int b, int c) {
 }
 
 }  // namespace
-
-QFont DialogFont() {
-    // The template names fwlayout::kFontFamily; DialogFaceFamily stands for it.
-    return LayoutFont(DialogFaceFamily(), fwlayout::kFontPoints);
-}
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
@@ -35,7 +27,7 @@ int DialogUnits::Y(int units) const {
     return MulDiv(units, baseY_, 8);
 }
 
-QRect DialogUnits::ToPixels(const fwlayout::DluRect& r) const {
+QRect DialogUnits::ToPixels(const DluRect& r) const {
     return {X(r.x), Y(r.y), X(r.width), Y(r.height)};
 }
 

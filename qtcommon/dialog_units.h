@@ -8,13 +8,9 @@
 #include <QRect>
 #include <QSize>
 
-#include "fwloader/dialog_layout.h"
+#include "qtcommon/dlu_rect.h"
 
 namespace prn {
-
-// The dialog's font: the template's face when the system has it, else the
-// application's, at the template's size.
-QFont DialogFont();
 
 class DialogUnits {
   public:
@@ -26,7 +22,7 @@ class DialogUnits {
     int X(int units) const;
     int Y(int units) const;
     QSize ToPixels(int width, int height) const { return {X(width), Y(height)}; }
-    QRect ToPixels(const fwlayout::DluRect& r) const;
+    QRect ToPixels(const DluRect& r) const;
 
   private:
     int baseX_;
