@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "params/status_text.h"
-#include "window/pipe_messages.h"
-#include "window/status_update.h"
+#include "prnsetup/pipe_messages.h"
+#include "prnsetup/status_update.h"
 
 namespace prn::backend {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/pipe.h"
 #include "platform/unique_fd.h"
 #include "platform/unix_socket.h"
-#include "window/pipe_messages.h"
+#include "prnsetup/pipe_messages.h"
 
 namespace prn::backend {
 namespace {

@@ -1,7 +1,7 @@
 // PrnSetup at rest, against a simulated printer:
 //  - start-up: from starting the process to the first paint of the main
 //    dialog (this binary started again with --first-paint, which builds the
-//    program as window/dialog/main.cpp does and reports that paint);
+//    program as prnsetup/app/main.cpp does and reports that paint);
 //  - CPU time per minute of status polling: the real PrnSetup program with
 //    the default timing table, utime + stime from /proc after its first read;
 //  - resident memory: this binary started again with --window, the program
@@ -28,9 +28,9 @@
 
 #include "bench/bench_world.h"
 #include "platform/unique_fd.h"
+#include "prnsetup/dialog/prnsetup_app.h"
+#include "prnsetup/dialog/prnsetup_dlg.h"
 #include "sim/commands.h"
-#include "window/dialog/prnsetup_app.h"
-#include "window/dialog/prnsetup_dlg.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-// The status pipe's messages (window/pipe_messages.h, window/status_update.h):
+// The status pipe's messages (prnsetup/pipe_messages.h, prnsetup/status_update.h):
 // the input is the bytes of one connection (at most the 2048 bytes the pipe
 // reads). The message is recognised; an "UpdateStatus" is applied to status
 // texts, whose fields must follow the '/'-ended fields of the message.
@@ -11,8 +11,8 @@
 #include "fuzz/fuzz_util.h"
 #include "operations/state.h"
 #include "platform/pipe.h"
-#include "window/pipe_messages.h"
-#include "window/status_update.h"
+#include "prnsetup/pipe_messages.h"
+#include "prnsetup/status_update.h"
 
 using prn::fuzz::Check;
 

@@ -12,7 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/pipe.h"
 #include "platform/utf.h"
-#include "window/command_line.h"
+#include "prnsetup/command_line.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "prnctl/item_names.h"
 #include "prnctl/output.h"
 #include "prnctl/secrets.h"
-#include "window/password_input.h"
+#include "prnsetup/password_input.h"
 
 #ifndef PRNCTL_VERSION
 #define PRNCTL_VERSION "0"

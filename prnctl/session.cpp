@@ -6,7 +6,7 @@
 #include "operations/password.h"
 #include "operations/settings_workers.h"
 #include "operations/spooler_checks.h"
-#include "window/password_input.h"
+#include "prnsetup/password_input.h"
 
 namespace prn::ctl_line {
 

@@ -171,7 +171,7 @@ TEST_F(CupsPrinting, StoppedPrinterKeepsTheJobUntilItIsBack) {
 // byte reaches the printer, sends the printer nothing while the job arrives,
 // and polls again afterwards.
 TEST_F(CupsPrinting, RunningPrnSetupYieldsToTheJob) {
-    const std::string prnsetupPath = PRN_BINARY_DIR "/window/PrnSetup";
+    const std::string prnsetupPath = PRN_BINARY_DIR "/prnsetup/PrnSetup";
     if (::access(prnsetupPath.c_str(), X_OK) != 0) GTEST_SKIP() << "PrnSetup is not built";
     ASSERT_TRUE(StartPrinter());
     const std::string spooler = dir_.Write(

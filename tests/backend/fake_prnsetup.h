@@ -12,7 +12,7 @@
 
 #include "platform/pipe.h"
 #include "platform/utf.h"
-#include "window/pipe_messages.h"
+#include "prnsetup/pipe_messages.h"
 
 namespace prn::test {
 

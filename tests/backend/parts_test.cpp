@@ -13,8 +13,8 @@
 #include "backend/status_pipes.h"
 #include "backend/uri_spooler.h"
 #include "link/open_link.h"
+#include "prnsetup/status_update.h"
 #include "tests/support/temp_dir.h"
-#include "window/status_update.h"
 
 namespace prn::backend {
 namespace {

@@ -14,10 +14,10 @@
 #include "backend_child.h"
 #include "fake_prnsetup.h"
 #include "operations/state.h"
+#include "prnsetup/status_update.h"
 #include "sim/sim_printer.h"
 #include "sim/status_codes.h"
 #include "tests/support/temp_dir.h"
-#include "window/status_update.h"
 
 namespace prn::test {
 namespace {

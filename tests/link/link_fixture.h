@@ -56,12 +56,8 @@ class LinkWorld : public ::testing::Test {
     // Lists a queue without starting a printer behind it.
     void AddQueue(const std::string& queue, std::optional<std::string> address,
                   std::optional<int> usbPort) {
-        sim::SpoolerQueue q;
-        q.name = queue;
-        q.tcp_address = address;
-        q.usb_port = usbPort;
         std::string error;
-        ASSERT_TRUE(loopback_.DescribeQueues({q}, &error)) << error;
+        ASSERT_TRUE(loopback_.DescribeQueues({{queue, usbPort, address, {}}}, &error)) << error;
     }
 
     LoopbackWorld loopback_;

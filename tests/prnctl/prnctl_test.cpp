@@ -10,8 +10,8 @@
 #include "params/parse.h"
 #include "prnctl/commands.h"
 #include "prnctl/fleet.h"
+#include "prnsetup/texts.h"
 #include "tests/prnctl/prnctl_world.h"
-#include "window/texts.h"
 
 namespace prn::test {
 namespace {

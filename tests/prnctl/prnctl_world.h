@@ -85,13 +85,9 @@ class PrnctlWorld : public ::testing::Test {
 
     void AddQueue(const std::string& queue, std::optional<std::string> address,
                   std::optional<int> usbPort, std::vector<std::string> jobs = {}) {
-        sim::SpoolerQueue q;
-        q.name = queue;
-        q.tcp_address = address;
-        q.usb_port = usbPort;
-        q.jobs = std::move(jobs);
         std::string error;
-        ASSERT_TRUE(loopback_.DescribeQueues({q}, &error)) << error;
+        ASSERT_TRUE(loopback_.DescribeQueues({{queue, usbPort, address, std::move(jobs)}}, &error))
+            << error;
     }
 
     // Switches a network printer off: no connection, no echo.

@@ -26,7 +26,7 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"PrnSetup", PRN_BINARY_DIR "/window/PrnSetup"},
+    {"PrnSetup", PRN_BINARY_DIR "/prnsetup/PrnSetup"},
     {"FwLoader", PRN_BINARY_DIR "/fwloader/FwLoader"},
 };
 

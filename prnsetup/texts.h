@@ -1,6 +1,6 @@
 #pragma once
 // Every text of PrnSetup's window and password dialogs that is not a control
-// text of the layout tables (window/layout.h).
+// text of the layout tables (prnsetup/layout.h).
 
 namespace prn::wtext {
 

@@ -1,9 +1,9 @@
-#include "window/status_update.h"
+#include "prnsetup/status_update.h"
 
 #include <cstdio>
 
 #include "params/status_text.h"
-#include "window/pipe_messages.h"
+#include "prnsetup/pipe_messages.h"
 
 namespace prn {
 namespace {

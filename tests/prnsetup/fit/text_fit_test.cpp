@@ -15,11 +15,11 @@
 #include "fwloader/dialog/fwloader_dlg.h"
 #include "link/context.h"
 #include "operations/control_ids.h"
+#include "prnsetup/dialog/edit_list_ctrl.h"
+#include "prnsetup/dialog/password_dlgs.h"
+#include "prnsetup/dialog/prnsetup_dlg.h"
 #include "qtcommon/layout_fonts.h"
 #include "sim/sim_printer.h"
-#include "window/dialog/edit_list_ctrl.h"
-#include "window/dialog/password_dlgs.h"
-#include "window/dialog/prnsetup_dlg.h"
 #include "window_world.h"
 
 namespace prn {

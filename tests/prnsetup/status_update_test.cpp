@@ -1,7 +1,7 @@
 // The driver's status update: field numbers as the driver writes them, and
 // the texts an update leaves, field by field.
 
-#include "window/status_update.h"
+#include "prnsetup/status_update.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Usage: PrnSetup [QUEUE NAME] (the whole command line is the queue name;
 // without one the user chooses a queue first).
 
+#include "prnsetup/dialog/prnsetup_app.h"
 #include "qtcommon/program_start.h"
-#include "window/dialog/prnsetup_app.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "window/dialog/edit_list_ctrl.h"
+#include "prnsetup/dialog/edit_list_ctrl.h"
 
 namespace prn {
 

@@ -1,11 +1,11 @@
-#include "window/dialog/prnsetup_app.h"
+#include "prnsetup/dialog/prnsetup_app.h"
 
 #include <cstdio>
 
-#include "window/dialog/assets.h"
-#include "window/dialog/message_box.h"
-#include "window/dialog/prnsetup_dlg.h"
-#include "window/texts.h"
+#include "prnsetup/dialog/assets.h"
+#include "prnsetup/dialog/message_box.h"
+#include "prnsetup/dialog/prnsetup_dlg.h"
+#include "prnsetup/texts.h"
 
 namespace prn {
 

@@ -1,7 +1,7 @@
 // The bytes of one pipe connection read as a message: UTF-16LE text up to
 // its first zero code unit, recognised by how it begins.
 
-#include "window/pipe_messages.h"
+#include "prnsetup/pipe_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "window/dialog/message_box.h"
+#include "prnsetup/dialog/message_box.h"
 
 #include <QMessageBox>
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "window/command_line.h"
-#include "window/password_input.h"
-#include "window/texts.h"
+#include "prnsetup/command_line.h"
+#include "prnsetup/password_input.h"
+#include "prnsetup/texts.h"
 
 namespace prn {
 namespace {

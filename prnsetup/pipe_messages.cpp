@@ -1,4 +1,4 @@
-#include "window/pipe_messages.h"
+#include "prnsetup/pipe_messages.h"
 
 #include <algorithm>
 

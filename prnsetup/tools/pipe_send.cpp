@@ -20,7 +20,7 @@
 #include "platform/pipe.h"
 #include "platform/utf.h"
 #include "platform/version.h"
-#include "window/pipe_messages.h"
+#include "prnsetup/pipe_messages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // selection, keys, editing, the modes and the password dialog, the network
 // port's read-only items, the status pipe and the shut-down.
 
-#include "window/dialog/prnsetup_dlg.h"
+#include "prnsetup/dialog/prnsetup_dlg.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -30,12 +30,12 @@
 #include "platform/pipe.h"
 #include "platform/queue_check.h"
 #include "platform/utf.h"
+#include "prnsetup/dialog/edit_list_ctrl.h"
+#include "prnsetup/dialog/password_dlgs.h"
+#include "prnsetup/layout.h"
+#include "prnsetup/status_pipe.h"
+#include "prnsetup/texts.h"
 #include "tests/support/run_program.h"
-#include "window/dialog/edit_list_ctrl.h"
-#include "window/dialog/password_dlgs.h"
-#include "window/layout.h"
-#include "window/status_pipe.h"
-#include "window/texts.h"
 #include "window_world.h"
 
 namespace prn {
@@ -755,7 +755,7 @@ class PrnSetupDlgTest : public QObject {
         auto pipeSend = [&](const char* message) {
             auto run = std::async(std::launch::async, [&, message] {
                 return test::RunProgram(
-                    PRN_BINARY_DIR "/window/pipe-send",
+                    PRN_BINARY_DIR "/prnsetup/pipe-send",
                     {"--dir", world_->PipeDir(), "--wait", "5000", test::kUsbQueue, message}, {});
             });
             while (run.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
@@ -776,7 +776,7 @@ class PrnSetupDlgTest : public QObject {
     // pipe-send to a queue without a window: a clear failure, not a hang.
     void pipeSendWithoutAWindowFails() {
         const test::ProgramRun none = test::RunProgram(
-            PRN_BINARY_DIR "/window/pipe-send",
+            PRN_BINARY_DIR "/prnsetup/pipe-send",
             {"--dir", world_->PipeDir(), "--wait", "200", "No Such Queue", "EndPrintJob"}, {});
         QCOMPARE(none.exitCode, 1);
         QVERIFY(QString::fromStdString(none.err).contains(QStringLiteral("no status pipe")));

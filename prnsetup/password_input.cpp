@@ -1,7 +1,7 @@
-#include "window/password_input.h"
+#include "prnsetup/password_input.h"
 
-#include "window/layout.h"
-#include "window/texts.h"
+#include "prnsetup/layout.h"
+#include "prnsetup/texts.h"
 
 namespace prn {
 

@@ -1,12 +1,12 @@
-#include "window/status_pipe.h"
+#include "prnsetup/status_pipe.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
 
 #include "operations/guarded_window.h"
-#include "window/pipe_messages.h"
-#include "window/status_update.h"
+#include "prnsetup/pipe_messages.h"
+#include "prnsetup/status_update.h"
 
 namespace prn {
 namespace {

@@ -3,8 +3,8 @@
 // queue (none: a chooser of the queues comes first); it shows the main
 // window and ends when the window closes.
 
+#include "prnsetup/command_line.h"
 #include "qtcommon/program_shell.h"
-#include "window/command_line.h"
 
 namespace prn {
 

@@ -1,4 +1,4 @@
-#include "window/dialog/password_dlgs.h"
+#include "prnsetup/dialog/password_dlgs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "operations/password.h"
+#include "prnsetup/dialog/message_box.h"
+#include "prnsetup/layout.h"
+#include "prnsetup/password_input.h"
+#include "prnsetup/texts.h"
 #include "qtcommon/busy_wait.h"
 #include "qtcommon/dialog_units.h"
 #include "qtcommon/layout_fonts.h"
 #include "qtcommon/text_fit.h"
 #include "qtcommon/window_calls.h"
-#include "window/dialog/message_box.h"
-#include "window/layout.h"
-#include "window/password_input.h"
-#include "window/texts.h"
 
 namespace prn {
 namespace {

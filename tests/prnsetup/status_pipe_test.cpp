@@ -2,7 +2,7 @@
 // does to the texts, the flags and the pause, the acknowledgement of a print
 // job, the exit request, and clients that send nothing or are not ours.
 
-#include "window/status_pipe.h"
+#include "prnsetup/status_pipe.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

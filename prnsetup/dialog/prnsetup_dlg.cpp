@@ -1,4 +1,4 @@
-#include "window/dialog/prnsetup_dlg.h"
+#include "prnsetup/dialog/prnsetup_dlg.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -27,17 +27,17 @@
 #include "operations/status_monitor.h"
 #include "params/text_ids.h"
 #include "platform/queue_check.h"
+#include "prnsetup/dialog/assets.h"
+#include "prnsetup/dialog/edit_list_ctrl.h"
+#include "prnsetup/dialog/message_box.h"
+#include "prnsetup/dialog/password_dlgs.h"
+#include "prnsetup/layout.h"
+#include "prnsetup/status_pipe.h"
+#include "prnsetup/texts.h"
 #include "qtcommon/busy_wait.h"
 #include "qtcommon/dialog_units.h"
 #include "qtcommon/layout_fonts.h"
 #include "qtcommon/text_fit.h"
-#include "window/dialog/assets.h"
-#include "window/dialog/edit_list_ctrl.h"
-#include "window/dialog/message_box.h"
-#include "window/dialog/password_dlgs.h"
-#include "window/layout.h"
-#include "window/status_pipe.h"
-#include "window/texts.h"
 
 namespace prn {
 namespace {

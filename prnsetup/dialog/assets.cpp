@@ -1,4 +1,4 @@
-#include "window/dialog/assets.h"
+#include "prnsetup/dialog/assets.h"
 
 namespace prn {
 

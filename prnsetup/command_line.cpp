@@ -1,7 +1,7 @@
-#include "window/command_line.h"
+#include "prnsetup/command_line.h"
 
 #include "platform/command_line.h"
-#include "window/texts.h"
+#include "prnsetup/texts.h"
 
 namespace prn {
 

@@ -1,4 +1,4 @@
-#include "window/dialog/edit_list_ctrl.h"
+#include "prnsetup/dialog/edit_list_ctrl.h"
 
 #include <QComboBox>
 #include <QHeaderView>
