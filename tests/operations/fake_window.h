@@ -19,6 +19,13 @@
 
 namespace prn::test {
 
+// The two link messages as the fake window records them
+// ("caption|text|icon|buttons"), written out as the user reads them.
+inline const std::string kBusy = "Error|The printer's interface is busy.|error|ok";
+inline const std::string kConnection =
+    "Error|The connection is interrupted. Check the cable and printer, then try again later. "
+    "|error|ok";
+
 class FakeWindow : public SetupWindow {
   public:
     explicit FakeWindow(PrnSetupState& state) : state_(state) {}

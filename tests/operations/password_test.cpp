@@ -11,10 +11,6 @@
 namespace prn::test {
 namespace {
 
-const std::string kBusy = "Error|The printer's interface is busy.|error|ok";
-const std::string kConnection =
-    "Error|The connection is interrupted. Check the cable and printer, then try again later. "
-    "|error|ok";
 const std::string kWrong = "Error|Input a wrong password. Input again please !|error|ok";
 
 class PasswordTest : public OperationsWorld {

@@ -17,11 +17,6 @@ using sim::Cmd;
 using sim::FaultKind;
 using sim::FaultRule;
 
-const std::string kBusy = "Error|The printer's interface is busy.|error|ok";
-const std::string kConnection =
-    "Error|The connection is interrupted. Check the cable and printer, then try again later. "
-    "|error|ok";
-
 // Every block of either mode, in the order the transfer takes them.
 const std::vector<Bytes> kFullRead = {pkt::ReadStatus(0x4F00),
                                       pkt::ReadBlock(0x5000),

@@ -13,10 +13,6 @@
 namespace prn::test {
 namespace {
 
-const std::string kBusy = "Error|The printer's interface is busy.|error|ok";
-const std::string kConnection =
-    "Error|The connection is interrupted. Check the cable and printer, then try again later. "
-    "|error|ok";
 const std::string kNotReady =
     "Error|The printer's interface config is changed or the printer is power down. Retry again "
     "after reconfigure the interface or power on the printer.|error|ok";
