@@ -63,7 +63,7 @@ std::string DataDirBeside(const std::string& executable) {
     if (slash == std::string::npos) return {};
     const std::string up = executable.substr(0, slash) + "/..";
     // A relocated install (<prefix>/bin beside <prefix>/share/prnsetup), then
-    // the build tree (build/window beside build/data).
+    // the build tree (build/prnsetup beside build/data).
     for (const char* folder : {"/share/prnsetup", "/data"}) {
         struct stat st {};
         const std::string path = up + folder;
