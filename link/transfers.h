@@ -57,19 +57,4 @@ int ExchangeInto(LinkHandle* handle, PortKind kind, const std::vector<uint8_t>& 
                  std::vector<uint8_t>& out, int delayMs);
 int ReceiveInto(LinkHandle* handle, PortKind kind, std::vector<uint8_t>& out);
 
-// Closes the link when it goes out of scope (unless a transfer already did).
-class LinkGuard {
-  public:
-    LinkGuard(LinkContext& context, LinkHandle& handle, PortKind& kind)
-        : context_(context), handle_(handle), kind_(kind) {}
-    ~LinkGuard() { CloseLink(&context_, &handle_, kind_, false); }
-    LinkGuard(const LinkGuard&) = delete;
-    LinkGuard& operator=(const LinkGuard&) = delete;
-
-  private:
-    LinkContext& context_;
-    LinkHandle& handle_;
-    PortKind& kind_;
-};
-
 }  // namespace prn
